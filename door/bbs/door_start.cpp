@@ -1,0 +1,152 @@
+#include "door/bbs/door_start.h"
+
+#include <cctype>
+#include <cstring>
+#include <new>
+
+#include "door/bbs/door_state.h"
+#include "door/bbs/drop_files.h"
+#include "door/bbs/time_keeping.h"
+#include "door/serial/serial.h"
+#include "door/sysop/status_line.h"
+#include "door/terminal/keys.h"
+#include "door/terminal/local_screen.h"
+#include "door/terminal/output.h"
+#include "pc/machine.h"
+
+namespace door {
+
+const char* const defaultLeavingTexts[6] = {
+    "Returning to system, Please wait...      \r\n",
+    "\r\n\aCARRIER LOST!!",
+    "\r\n\aAutomatic disconnect, Keyboard Timeout!",
+    "\r\n\aSysop has requested your return to the board...",
+    "\r\n\a Returning to system, time Expired!",
+    "Thanks for calling ...                   \r\n",
+};
+
+namespace {
+
+constexpr size_t fileBufferSize = 2048;
+constexpr int eventWarningColour = 12;
+
+// Which reader a drop-file path asks for; the first name found decides.
+uint16_t chooseReader(const char* path) {
+  struct Name {
+    const char* text;
+    DropFileKind kind;
+  };
+  static constexpr Name names[] = {
+      {"CALLINFO.BBS", DropFileKind::callInfo},
+      {"DORINFO", DropFileKind::dorInfo},
+      {"DOOR.SYS", DropFileKind::doorSys},
+      {"GENERIC.SYS", DropFileKind::genericSys},
+  };
+  if (std::strstr(path, "PCBOARD")) return readPcboardSys(path);
+  for (const Name& n : names) {
+    const char* found = std::strstr(path, n.text);
+    if (!found) continue;
+    doorState.dropFileKind = n.kind;
+    if (n.kind == DropFileKind::dorInfo) {
+      char node[2] = {found[7], 0};
+      copyField(callerInfo.nodeText, node);
+    }
+    return readTextDropFile(path);
+  }
+  return 3;
+}
+
+void timeAtStart() {
+  if (applyEventAdjustment()) {
+    doorNewLine();
+    doorSetColour(eventWarningColour);
+    doorPrint(doorTexts[textEventWarning]);
+  }
+  handOverCredit();
+  doorNewLine();
+  if (doorState.dropFileKind == DropFileKind::pcboardOld) recomputeOldPcboardMinutes();
+}
+
+void writeBackPcboard() {
+  DropFileImage& image = doorState.dropFileImage;
+  if (!image.held()) return;
+  size_t at = doorState.dropFileKind == DropFileKind::pcboardOld ? 119 : 78;
+  uint16_t credit = uint16_t(keptCredit() + callerInfo.timeCredit);
+  if (image.bytes.size() >= at + 2) {
+    image.bytes[at] = uint8_t(credit & 0xFF);
+    image.bytes[at + 1] = uint8_t(credit >> 8);
+  }
+  // Written in place over the old bytes, so a failed write never shortens it.
+  if (image.file->seek(0)) image.file->write(image.bytes.data(), image.bytes.size());
+  image.file->close();
+  image.file.reset();
+}
+
+const char* leavingText() {
+  const char* const* table = doorState.leavingTexts ? doorState.leavingTexts : defaultLeavingTexts;
+  uint8_t count = doorState.leavingTexts ? doorState.leavingTextCount : 6;
+  return doorState.exitReason < count ? table[doorState.exitReason] : "";
+}
+
+void showLeavingText() {
+  if (doorState.remoteOff == 1) {
+    if (doorState.ctsLow != 1) {
+      doorState.exitReason = 1;
+      doorState.localDisplay = 1;
+      if (doorState.hangUpAfterLoss == 1) serialHangUp();
+    }
+    localEcho(leavingText());
+    return;
+  }
+  doorNewLine();
+  if (doorState.callerColour) doorSetColour(doorState.leavingTextColour);
+  for (const char* p = leavingText(); *p; ++p) doorPutChar(uint8_t(*p));
+}
+
+}  // namespace
+
+uint16_t doorStart(char* dropFilePath, const char* option) {
+  doorState.localAttribute = 0x07;
+  for (char* p = dropFilePath; *p; ++p) *p = char(std::toupper(uint8_t(*p)));
+  if (uint16_t code = chooseReader(dropFilePath)) return code;
+
+  if (std::strchr(callerInfo.baudText, 'L')) {
+    doorState.localLogin = 1;
+  } else {
+    doorState.localLogin = 0;
+    if (uint16_t code = parsePortSetting(option)) return code;
+  }
+  try {
+    doorState.fileBuffer.assign(fileBufferSize, 0);
+  } catch (const std::bad_alloc&) {
+    return 9;
+  }
+  readDate(callerInfo.todayDate);
+  readClock(callerInfo.clockText);
+  readClock(callerInfo.startTime);
+
+  serialOpen(callerInfo.portNumber);
+  keyHooks.statusRefresh = statusRefresh;
+  statusErase();
+  statusRefresh();
+  doorState.commandLine[0] = 0;
+  timeAtStart();
+  return 0;
+}
+
+void doorShutdown() {
+  minutesLeftNow();
+  writeBackPcboard();
+  if (doorState.ctsLow == 1) {
+    pc::InterruptsOff off;
+    serialDiscardOutput();
+    doorState.xoffHeld = 0;
+  }
+  showLeavingText();
+  uint16_t exitFlag = doorState.doorExit;
+  if (doorState.portMode != PortMode::digiMode) doorState.doorExit = 0;
+  serialClose();
+  doorState.doorExit = exitFlag;
+}
+
+}  // namespace door

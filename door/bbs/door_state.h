@@ -1,0 +1,154 @@
+// The door library's two single records: what the drop file says about the
+// caller and the line (CallerInfo), and the flags and settings that the
+// library's parts and its interrupt handlers share (DoorState).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos_files.h"
+
+namespace door {
+
+enum class DropFileKind : uint8_t { none, pcboardOld, pcboardNew, callInfo, doorSys, dorInfo, genericSys };
+
+// Text fields hold at most their width in characters and a NUL behind.
+struct CallerInfo {
+  char fullName[26] = {};
+  char firstName[16] = {};
+  char boardName[64] = {};
+  char city[25] = {};
+  char baudText[6] = {};
+  char dteText[6] = {};
+  char nodeText[6] = {};  // a PCBOARD.SYS node may have five digits
+  char securityText[6] = {};
+  char logonTime[6] = {};   // HH:MM
+  char eventTime[6] = {};   // HH:MM
+  char todayDate[9] = {};   // MM/DD/YY
+  char startTime[9] = {};   // HH:MM:SS
+  char clockText[9] = {};   // HH:MM:SS
+  uint16_t recordNumber = 0;
+  uint16_t portNumber = 0;
+  uint16_t errorCorrected = 0;
+  int16_t minutesLeft = 0;
+  uint16_t timeCredit = 0;
+  uint16_t minutesAllowed = 0;
+  uint16_t eventActive = 0;
+  uint16_t eventSlides = 0;
+  uint16_t graphicsFlag = 0;
+  uint8_t pageLength = 23;
+};
+
+enum class PortMode : uint8_t { uartMode, fossilMode, digiMode };
+
+// The PCBOARD.SYS bytes, held with the file open for the write-back.
+struct DropFileImage {
+  std::vector<uint8_t> bytes;
+  std::optional<pc::DosFile> file;
+  bool held() const { return file.has_value(); }
+};
+
+struct DoorState {
+  DropFileKind dropFileKind = DropFileKind::none;
+  DropFileImage dropFileImage;
+  uint16_t creditKept = 0;  // timeCredit as handed over at door start, for the write-back
+  uint16_t localLogin = 0;
+  uint16_t localDisplay = 0;
+  uint16_t printerOn = 0;
+  uint16_t pageBell = 0;
+  uint16_t callerAlarm = 0;
+  uint16_t speakerSilenced = 0;
+  uint16_t callerAnsi = 0;
+  uint16_t callerColour = 0;
+  uint16_t remoteOff = 0;
+  uint16_t doorExit = 0;
+  uint8_t exitReason = 0;
+  uint16_t sendGiveUp = 0;
+  uint16_t outputAbort = 0;
+  uint16_t statusRefreshDue = 0;
+  uint16_t abortCheck = 0;
+  uint16_t carrierCheck = 1;
+
+  // Settings the program may change before doorStart.
+  uint16_t hangUpAfterLoss = 0;
+  uint8_t leavingTextColour = 13;
+  const char* const* leavingTexts = nullptr;  // the default table when null
+  uint8_t leavingTextCount = 6;
+  const char* doorTitle = "";  // the game's name, shown on the status line
+
+  // Local screen.
+  uint8_t localAttribute = 0x07;
+  uint8_t windowBottom = 22;  // 0-based
+  uint8_t lastClampedRow = 0;
+
+  // Key input.
+  uint16_t keySource = 0;
+  uint16_t lastLocalKey = 0;
+  uint16_t extendedKey = 0;
+  uint16_t extendedKeyFlag = 0;
+  uint16_t callerNulPending = 0;
+  char commandLine[128] = {};
+  char paramBuffer[128] = {};
+  uint16_t paramStarted = 0;
+  uint8_t echoMask = 0;
+
+  // Clock tick.
+  uint16_t tickSuspended = 0;
+
+  // Status line.
+  uint16_t statusPage = 1;
+  uint16_t statusDrawing = 0;
+
+  // Serial side.
+  PortMode portMode = PortMode::uartMode;
+  uint16_t portOpen = 0;
+  uint16_t explicitPort = 0;
+  uint16_t uartBase = 0;
+  uint8_t uartIrq = 0;
+  uint8_t uartVector = 0;
+  uint8_t irqMask = 0;
+  uint16_t fossilInitCall = 0x1C00;  // AH/AL that initialised the FOSSIL
+  uint16_t digiBaseline = 0;
+  uint16_t vectorsHooked = 0;
+  uint16_t ctsLow = 0;
+  uint16_t dcdState = 0;
+  uint16_t dsrState = 0;
+  uint16_t dtrState = 0;
+  uint16_t txBurst = 1;
+  uint16_t txActive = 0;
+  uint16_t txRefused = 0;
+  uint8_t xoffHeld = 0;
+  uint8_t rtsHeld = 0;
+  uint16_t drainRounds = 100;
+
+  // The text-file display's work buffer, allocated by doorStart.
+  std::vector<uint8_t> fileBuffer;
+};
+
+// The single instances.
+extern CallerInfo callerInfo;
+extern DoorState doorState;
+
+// Back to the state at program start (for tests, which run many doors in one
+// process).
+void resetDoor();
+
+// Copies text into a field of the given size, cut to size - 1 characters.
+void copyField(char* field, size_t size, std::string_view text);
+template <size_t N>
+void copyField(char (&field)[N], std::string_view text) {
+  copyField(field, N, text);
+}
+// The text of a fixed-width field: up to its NUL, never past its width.
+template <size_t N>
+std::string_view fieldText(const char (&field)[N]) {
+  size_t n = 0;
+  while (n < N && field[n] != '\0') ++n;
+  return std::string_view(field, n);
+}
+
+}  // namespace door

@@ -1,0 +1,22 @@
+// Readers of the BBS drop files. Each fills callerInfo and doorState from the
+// file at path and returns 0, 1 (cannot be opened), 2 (cannot be read, too
+// short, or names nobody) or 9 (no memory).
+#pragma once
+
+#include <cstdint>
+
+namespace door {
+
+// CALLINFO.BBS, DORINFOn.DEF, DOOR.SYS and GENERIC.SYS, by the dropFileKind
+// that doorStart chose from the file's name.
+uint16_t readTextDropFile(const char* path);
+
+}  // namespace door
+
+namespace door {
+
+// PCBOARD.SYS in either layout; the file stays open, its bytes held for the
+// write-back at shutdown.
+uint16_t readPcboardSys(const char* path);
+
+}  // namespace door

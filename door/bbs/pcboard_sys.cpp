@@ -1,0 +1,135 @@
+// PCBOARD.SYS, the binary drop file, in its older and newer layout (a colon
+// at offset 114 marks the newer). The file stays open with sharing denied
+// until the shutdown writes the image back.
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "door/bbs/door_state.h"
+#include "door/bbs/drop_files.h"
+
+namespace door {
+namespace {
+
+using Image = std::vector<uint8_t>;
+
+constexpr size_t shortestOld = 128;
+constexpr size_t shortestNew = 129;
+
+uint16_t flagWord(const Image& b, size_t at) { return b[at] & 1; }
+uint16_t word(const Image& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+
+// The characters up to the first blank, at most n.
+std::string textField(const Image& b, size_t at, size_t n) {
+  std::string text;
+  for (size_t i = 0; i < n && b[at + i] != ' '; ++i) text += char(b[at + i]);
+  return text;
+}
+
+// A 25-byte name: up to its third blank, so a padded two-word name keeps
+// one trailing blank.
+std::string nameField(const Image& b, size_t at) {
+  std::string text;
+  int blanksSeen = 0;
+  for (size_t i = 0; i < 25; ++i) {
+    if (b[at + i] == ' ' && ++blanksSeen == 3) break;
+    text += char(b[at + i]);
+  }
+  return text;
+}
+
+// A Microsoft Binary Format single: exponent in byte 3 (bias 128), sign in
+// bit 7 of byte 2, 23 mantissa bits with the leading 1 implied.
+long mbfInteger(const Image& b, size_t at) {
+  int exponent = b[at + 3];
+  if (exponent == 0) return 0;
+  uint32_t mantissa = uint32_t(b[at + 2] & 0x7F) << 16 | uint32_t(b[at + 1]) << 8 | b[at];
+  double value = std::ldexp(double(mantissa | 0x800000), exponent - 128 - 24);
+  return long(std::trunc((b[at + 2] & 0x80) ? -value : value));
+}
+
+bool namesNobody(const Image& b) {
+  for (size_t i = 9; i < 29; ++i) {
+    if (b[i] != ' ') return false;
+  }
+  return true;
+}
+
+void takeColour(uint16_t colour) {
+  doorState.callerColour = colour;
+  doorState.callerAnsi |= colour;
+}
+
+uint16_t readOldLayout(const Image& b) {
+  doorState.dropFileKind = DropFileKind::pcboardOld;
+  std::string baud = textField(b, 10, 4);
+  bool local = !baud.empty() && baud[0] == 'L';
+  if (local) baud += 'l';
+  copyField(callerInfo.baudText, baud);
+  callerInfo.portNumber = local ? 0 : 1;
+  copyField(callerInfo.fullName, nameField(b, 14));
+  if (b[41] == ' ') return 2;
+  copyField(callerInfo.firstName, textField(b, 41, 15));
+  if (word(b, 56) != 0x0037) takeColour(b[56] & 1);
+  callerInfo.recordNumber = word(b, 70);
+  callerInfo.minutesAllowed = uint16_t(mbfInteger(b, 76) / 60);
+  copyField(callerInfo.logonTime, textField(b, 84, 5));
+  callerInfo.timeCredit = word(b, 119);
+  callerInfo.errorCorrected = b[125] & 1;
+  copyField(callerInfo.nodeText, " ");
+  return 0;
+}
+
+uint16_t readNewLayout(const Image& b) {
+  doorState.dropFileKind = DropFileKind::pcboardNew;
+  callerInfo.errorCorrected = b[9] & 1;
+  if (b[11] != '7') takeColour(b[11] & 1);
+  copyField(callerInfo.dteText, textField(b, 13, 5));
+  copyField(callerInfo.baudText, textField(b, 18, 5));
+  callerInfo.recordNumber = word(b, 23);
+  if (b[25] == ' ') return 2;
+  copyField(callerInfo.firstName, textField(b, 25, 15));
+  copyField(callerInfo.logonTime, textField(b, 56, 5));
+  callerInfo.timeCredit = word(b, 78);
+  copyField(callerInfo.fullName, nameField(b, 84));
+  callerInfo.minutesLeft = int16_t(word(b, 109));
+  // Node FFh: the number is the word at the end of the file, kept whole.
+  unsigned node = b[111] == 0xFF ? word(b, b.size() - 2) : b[111];
+  copyField(callerInfo.nodeText, std::to_string(node));
+  copyField(callerInfo.eventTime, textField(b, 112, 5));
+  callerInfo.eventActive = b[117] & 1;
+  callerInfo.eventSlides = b[119] & 1;
+  callerInfo.portNumber = uint16_t(b[125] - '0');
+  doorState.callerAnsi |= b[128] & 1;
+  callerInfo.graphicsFlag |= b[128] & 1;
+  return 0;
+}
+
+}  // namespace
+
+uint16_t readPcboardSys(const char* path) {
+  auto file = pc::DosFile::open(path, pc::OpenMode::readWrite, pc::Sharing::denyAll);
+  if (!file) return 1;
+  DropFileImage& image = doorState.dropFileImage;
+  try {
+    image.bytes.assign(size_t(std::max(file->length(), 0L)), 0);
+  } catch (const std::bad_alloc&) {
+    return 9;
+  }
+  long got = file->read(image.bytes.data(), image.bytes.size());
+  bool newer = got > 114 && image.bytes[114] == ':';
+  if (got < long(newer ? shortestNew : shortestOld)) return 2;
+  file->seek(0);
+  image.file = std::move(file);
+
+  const Image& b = image.bytes;
+  doorState.localDisplay = flagWord(b, 0);
+  doorState.printerOn = flagWord(b, 2);
+  doorState.pageBell = flagWord(b, 4);
+  doorState.callerAlarm = flagWord(b, 6);
+  if (namesNobody(b)) return 2;
+  return newer ? readNewLayout(b) : readOldLayout(b);
+}
+
+}  // namespace door

@@ -1,0 +1,135 @@
+// The caller's time. Times of day are minutes since midnight taken from
+// HH:MM texts, and every difference is taken modulo a day, so a call may run
+// past midnight (but never for a whole day).
+#include "door/bbs/time_keeping.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "door/bbs/door_state.h"
+#include "door/bbs/drop_file_lines.h"
+#include "pc/machine.h"
+#include "pc/registers.h"
+
+namespace door {
+namespace {
+
+constexpr int kMinutesPerDay = 1440;
+constexpr size_t kMinutesLeftOffset = 109;  // newer PCBOARD.SYS: minutes left, a word
+
+// DOS int 21h functions.
+constexpr uint8_t kGetDate = 0x2A;  // CX year, DH month, DL day
+constexpr uint8_t kGetTime = 0x2C;  // CH hour, CL minute, DH second
+
+pc::Registers callDos(uint8_t function) {
+  pc::Registers r;
+  r.setAh(function);
+  pc::intr(0x21, r);
+  return r;
+}
+
+// Two decimal digits of value.
+void putTwoDigits(char* text, unsigned value) {
+  text[0] = char('0' + value / 10 % 10);
+  text[1] = char('0' + value % 10);
+}
+
+// Three two-digit fields with a separator between them.
+void putThreeFields(char* text, unsigned a, unsigned b, unsigned c, char separator) {
+  putTwoDigits(text, a);
+  text[2] = separator;
+  putTwoDigits(text + 3, b);
+  text[5] = separator;
+  putTwoDigits(text + 6, c);
+  text[8] = '\0';
+}
+
+int dayModulo(int minutes) {
+  return minutes < 0 ? minutes + kMinutesPerDay : minutes;
+}
+
+}  // namespace
+
+void readClock(char* text) {
+  const pc::Registers r = callDos(kGetTime);
+  putThreeFields(text, r.ch(), r.cl(), r.dh(), ':');
+}
+
+void readDate(char* text) {
+  const pc::Registers r = callDos(kGetDate);
+  const unsigned year = r.cx;
+  putThreeFields(text, r.dh(), r.dl(), year >= 2000 ? year - 2000 : year - 1900, '/');
+}
+
+uint16_t clockMinutes(const char* text) {
+  // The fields at 0-1 and 3-4, never read past the text's end.
+  const std::string_view t(text, strnlen(text, 5));
+  const std::string_view hours = t.substr(0, 2);
+  const std::string_view minutes = t.size() > 3 ? t.substr(3, 2) : std::string_view();
+  return uint16_t(textToInteger(hours) * 60 + textToInteger(minutes));
+}
+
+void waitSeconds(unsigned n) {
+  pc::delay(n * 1000);
+}
+
+uint16_t minutesSinceStart() {
+  readClock(callerInfo.clockText);
+  return uint16_t(
+      dayModulo(clockMinutes(callerInfo.clockText) - clockMinutes(callerInfo.startTime)));
+}
+
+int16_t minutesLeftNow() {
+  return int16_t(callerInfo.minutesLeft - minutesSinceStart());
+}
+
+uint16_t minutesToEvent() {
+  return uint16_t(
+      dayModulo(clockMinutes(callerInfo.eventTime) - clockMinutes(callerInfo.clockText)));
+}
+
+void timeCheck() {
+  const int16_t m = minutesLeftNow();
+  DropFileImage& image = doorState.dropFileImage;
+  if (image.held() && doorState.dropFileKind == DropFileKind::pcboardNew &&
+      image.bytes.size() >= kMinutesLeftOffset + 2) {
+    const uint16_t word = uint16_t(m);
+    image.bytes[kMinutesLeftOffset] = uint8_t(word & 0xFF);
+    image.bytes[kMinutesLeftOffset + 1] = uint8_t(word >> 8);
+  }
+  if (m + callerInfo.timeCredit < 0) {
+    doorState.doorExit = 1;
+    doorState.exitReason = 4;
+  }
+}
+
+bool applyEventAdjustment() {
+  if (doorState.dropFileKind != DropFileKind::pcboardNew || callerInfo.eventActive != 1 ||
+      callerInfo.eventSlides == 1) {
+    return false;
+  }
+  const uint16_t e = minutesToEvent();
+  if (callerInfo.minutesLeft <= int(e)) return false;
+  callerInfo.minutesLeft = int16_t(e);
+  return true;
+}
+
+void handOverCredit() {
+  doorState.creditKept = callerInfo.timeCredit;
+  callerInfo.timeCredit = 0;
+}
+
+uint16_t keptCredit() {
+  return doorState.creditKept;
+}
+
+void recomputeOldPcboardMinutes() {
+  // The older layout gives the minutes allowed and the logon time instead.
+  if (doorState.dropFileKind != DropFileKind::pcboardOld) return;
+  readClock(callerInfo.clockText);
+  const int elapsed =
+      dayModulo(clockMinutes(callerInfo.clockText) - clockMinutes(callerInfo.logonTime));
+  callerInfo.minutesLeft = int16_t(callerInfo.minutesAllowed - elapsed);
+}
+
+}  // namespace door

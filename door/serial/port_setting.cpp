@@ -1,0 +1,112 @@
+// The sysop's port setting PORT:a:b: a driver (F for FOSSIL, D for "DIGI")
+// on port b, or a UART at base a (hexadecimal) on IRQ b.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "door/bbs/door_state.h"
+#include "door/serial/serial.h"
+#include "pc/machine.h"
+
+namespace door {
+namespace {
+
+constexpr uint16_t fossilSignature = 0x1954;
+
+uint16_t int14(uint16_t ax, uint16_t dx, pc::Registers* out = nullptr) {
+  pc::Registers r;
+  r.ax = ax;
+  r.dx = dx;
+  pc::intr(0x14, r);
+  if (out) *out = r;
+  return r.ax;
+}
+
+uint16_t refuse(uint16_t code) {
+  doorState.localLogin = 1;
+  return code;
+}
+
+uint16_t checkFossil(char portDigit) {
+  callerInfo.portNumber = uint16_t(portDigit - '0' - 1);
+  if (int14(doorState.fossilInitCall, callerInfo.portNumber) != fossilSignature) {
+    doorState.fossilInitCall = 0x0400;
+    if (int14(0x0400, callerInfo.portNumber) != fossilSignature) return refuse(7);
+  }
+  doorState.portMode = PortMode::fossilMode;
+  doorState.portOpen = 1;
+  return 0;
+}
+
+uint16_t checkDigi(char portDigit) {
+  callerInfo.portNumber = uint16_t(portDigit - '0');
+  pc::Registers answer;
+  int14(0x06FF, callerInfo.portNumber, &answer);
+  std::string name;
+  if (const char* p = static_cast<const char*>(answer.esbx)) {
+    while (name.size() < 4 && p[name.size()] != '\0' && p[name.size()] != ' ') {
+      name += p[name.size()];
+    }
+  }
+  if (name.find("DIGI") == std::string::npos) return refuse(7);
+  int14(0x2001, callerInfo.portNumber);
+  int14(0x0900, callerInfo.portNumber);
+  doorState.digiBaseline = int14(0x1200, callerInfo.portNumber);
+  doorState.portMode = PortMode::digiMode;
+  doorState.portOpen = 1;
+  return 0;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+uint16_t explicitUart(const std::string& base, const std::string& irqText) {
+  unsigned address = 0;
+  for (char c : base) {
+    int v = hexValue(c);
+    if (v < 0) break;
+    address = address * 16 + unsigned(v);
+  }
+  int irq = 0;
+  bool digits = false;
+  for (char c : irqText.substr(0, 2)) {
+    if (!std::isdigit(uint8_t(c))) break;
+    irq = irq * 10 + (c - '0');
+    digits = true;
+  }
+  if (!digits || irq > 7) return refuse(6);
+  doorState.uartBase = uint16_t(address);
+  doorState.uartIrq = uint8_t(irq);
+  doorState.uartVector = uint8_t(irq + 8);
+  doorState.irqMask = uint8_t(1u << irq);
+  doorState.explicitPort = 1;
+  doorState.localLogin = 0;
+  return 0;
+}
+
+}  // namespace
+
+uint16_t parsePortSetting(const char* option) {
+  std::string text(option, strnlen(option, 15));
+  for (char& c : text) c = char(std::toupper(uint8_t(c)));
+  if (text.find("PORT") == std::string::npos) return 0;
+
+  size_t colons = 0;
+  for (size_t i = 0; i < text.size() && i < 12; ++i) colons += text[i] == ':';
+  if (colons != 2) return refuse(6);
+
+  size_t second = text.find(':', text.find(':') + 1);
+  std::string a;
+  if (text.size() > 5) a = text.substr(5, std::min<size_t>(text.find(':', 5) - 5, 4));
+  std::string b = text.substr(second + 1);
+  char bFirst = b.empty() ? '\0' : b[0];
+  if (!a.empty() && a[0] == 'F') return checkFossil(bFirst);
+  if (!a.empty() && a[0] == 'D') return checkDigi(bFirst);
+  return explicitUart(a, b);
+}
+
+}  // namespace door

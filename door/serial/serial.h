@@ -1,0 +1,42 @@
+// The serial side of the door: the port setting, opening and closing the
+// port (and with it hooking the door's interrupt vectors), and the send and
+// receive operations. Every send and receive does nothing in a local login
+// or while the port is not open.
+#pragma once
+
+#include <cstdint>
+
+namespace door {
+
+// The sysop's optional PORT:a:b text: 0, 6 (malformed) or 7 (driver missing).
+uint16_t parsePortSetting(const char* option);
+void serialOpen(uint16_t portNumber);
+void serialClose();
+void serialHangUp();
+
+void serialSendByte(uint8_t byte);
+void serialSendString(const char* text);
+uint16_t serialByteWaiting();
+uint8_t serialReadByte();
+uint16_t serialPendingOut();
+uint16_t serialDrain();
+// Empties the transmit queue at once (interrupts must be off).
+void serialDiscardOutput();
+
+void abortCheckOn();
+void abortCheckOff();
+uint16_t abortPoll();
+
+// Reads the modem lines into ctsLow, dcdState, dsrState: 0 fine, 1 CTS low,
+// 3 carrier gone.
+uint16_t serialLineStatus();
+
+// The carrier as the clock tick watches it: true when DCD is up.
+bool serialCarrierDetect();
+// A BEL straight to the port, outside the transmit queue.
+void serialSendBell();
+
+// The Ctrl-Break handler on int 23h.
+void ctrlBreakHandler();
+
+}  // namespace door

@@ -1,0 +1,126 @@
+#include "door/terminal/clock_tick.h"
+
+#include "door/bbs/door_state.h"
+#include "door/serial/serial.h"
+#include "pc/machine.h"
+
+namespace door {
+
+TickCounters tickCounters;
+
+namespace {
+
+constexpr uint16_t ticksPerSecond = 19;  // counted when the count exceeds 18
+constexpr uint8_t secondsPerMinute = 59;
+constexpr uint16_t carrierReload = 9;
+constexpr uint16_t missesAllowed = 9;
+constexpr uint16_t beepTicks = 4;
+constexpr uint16_t beepDivisor = 400;  // 1193182 / 400: about 2983 Hz
+
+pc::Handler previousTick;
+
+// Ten missed carrier checks in a run, however far apart, end the call.
+bool watchCarrier() {
+  TickCounters& t = tickCounters;
+  if (doorState.localLogin == 1 || --t.carrierCountdown != 0) return true;
+  t.carrierCountdown = carrierReload;
+  if (serialCarrierDetect()) return true;
+  if (++t.carrierMisses <= missesAllowed) return true;
+  doorState.remoteOff = 1;
+  doorState.exitReason = 1;
+  doorState.doorExit = 1;
+  return false;
+}
+
+void countSecond() {
+  TickCounters& t = tickCounters;
+  if (++t.refreshSeconds == secondsPerMinute) {
+    t.refreshSeconds = 0;
+    doorState.statusRefreshDue = 1;
+  }
+  if (++t.idleSeconds == secondsPerMinute) {
+    t.idleSeconds = 0;
+    ++t.idleMinutes;
+  }
+  if (t.idleMinutes < t.warningMinute) return;
+  if (t.idleMinutes == t.limitMinute) {
+    doorState.sendGiveUp = 1;
+    doorState.exitReason = 2;
+    doorBeep();
+    doorState.doorExit = 1;
+  } else {
+    doorBeep();
+  }
+}
+
+void serveSpeaker() {
+  TickCounters& t = tickCounters;
+  if (t.speakerOn != 1 || --t.speakerTicks != 0) return;
+  t.speakerTicks = beepTicks;
+  t.speakerOn = 0;
+  speakerOff();
+}
+
+void onTick() {
+  if (doorState.remoteOff != 1) {
+    ++tickCounters.tickCount;
+    if (watchCarrier() && tickCounters.tickCount > ticksPerSecond - 1) {
+      tickCounters.tickCount = 0;
+      countSecond();
+    }
+  }
+  serveSpeaker();
+}
+
+void tickHandler(pc::Registers& r) {
+  pc::cli();
+  if (doorState.tickSuspended != 1) {
+    doorState.tickSuspended = 1;
+    pc::sti();
+    onTick();
+    doorState.tickSuspended = 0;
+  }
+  pc::sti();
+  previousTick(r);
+}
+
+}  // namespace
+
+void installTickHandler() {
+  previousTick = pc::getVector(0x08);
+  pc::setVector(0x08, tickHandler);
+}
+
+void removeTickHandler() {
+  pc::setVector(0x08, previousTick);
+  previousTick = nullptr;
+}
+
+void setInactivityLimits(uint8_t warningMinute, uint8_t limitMinute) {
+  tickCounters.warningMinute = warningMinute;
+  tickCounters.limitMinute = limitMinute;
+  restartIdleCount();
+}
+
+void restartIdleCount() {
+  pc::InterruptsOff off;
+  tickCounters.idleSeconds = 0;
+  tickCounters.idleMinutes = 0;
+}
+
+void doorBeep() {
+  if (doorState.localDisplay == 1 && doorState.speakerSilenced != 1) {
+    tickCounters.speakerOn = 1;
+    if ((pc::inp(0x61) & 0x03) == 0) {
+      pc::outp(0x61, uint8_t(pc::inp(0x61) | 0x03));
+      pc::outp(0x43, 0xB6);
+    }
+    pc::outp(0x42, beepDivisor & 0xFF);
+    pc::outp(0x42, beepDivisor >> 8);
+  }
+  if (doorState.localLogin != 1 && doorState.txActive == 0) serialSendBell();
+}
+
+void speakerOff() { pc::outp(0x61, uint8_t(pc::inp(0x61) & ~0x03)); }
+
+}  // namespace door

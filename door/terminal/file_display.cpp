@@ -1,0 +1,130 @@
+#include "door/terminal/file_display.h"
+
+#include <cstring>
+
+#include "door/bbs/door_state.h"
+#include "door/serial/serial.h"
+#include "door/terminal/clock_tick.h"
+#include "door/terminal/keys.h"
+#include "door/terminal/output.h"
+#include "pc/dos_files.h"
+
+namespace door {
+namespace {
+
+constexpr size_t blockSize = 2000;
+constexpr int pieceLimit = 254;
+constexpr int lineWidthLimit = 81;
+
+// The state of one display.
+struct Display {
+  pc::DosFile& file;
+  bool pausing;
+  int lines = 0;
+  int columns = 0;
+  int fill = 0;
+  int gathered = 0;
+  char piece[pieceLimit + 1] = {};
+};
+
+enum class Step { nextByte, nextBlock, end, stopped };
+
+void sendPiece(Display& d) {
+  d.piece[d.fill] = '\0';
+  doorPrintAnsi(&d.piece[d.fill - d.gathered]);
+  d.gathered = 0;
+  restartIdleCount();
+}
+
+// One byte of the block; says where the display goes on.
+Step showByte(Display& d, uint8_t byte, bool blockEnds) {
+  if (byte == '\t') byte = ' ';
+  if (byte == 26) byte = 0;
+  d.piece[d.fill++] = char(byte);
+  ++d.gathered;
+  ++d.columns;
+  if (byte == '\n' || d.columns > lineWidthLimit) {
+    ++d.lines;
+    d.columns = 0;
+  }
+  uint8_t page = callerInfo.pageLength;
+  if (!((d.pausing && d.lines >= page) || blockEnds || d.fill >= pieceLimit)) return Step::nextByte;
+  sendPiece(d);
+  if (abortPoll()) {
+    doorState.outputAbort = 1;
+    return Step::end;
+  }
+  if (d.fill >= pieceLimit) d.fill = 0;
+  if (blockEnds) {
+    doorState.statusRefreshDue = 0;
+    return Step::nextBlock;
+  }
+  if (!d.pausing || page == 0) {
+    d.lines = 0;
+    return Step::nextByte;
+  }
+  if (d.lines == page) {
+    d.lines = 0;
+    switch (doorMorePrompt()) {
+      case 0:
+        d.pausing = false;
+        break;
+      case 2:
+        return Step::stopped;
+    }
+    return Step::nextByte;
+  }
+  doorState.statusRefreshDue = 0;
+  return Step::nextByte;
+}
+
+void showBlocks(Display& d) {
+  uint8_t* block = doorState.fileBuffer.data();
+  for (;;) {
+    long count = d.file.read(block, blockSize);
+    if (count <= 0) return;
+    for (long i = 0; i < count; ++i) {
+      if (doorState.doorExit || doorState.outputAbort) return;
+      Step step = showByte(d, block[i], i + 1 == count);
+      if (step == Step::end || step == Step::stopped) return;
+    }
+  }
+}
+
+bool startsWithNs(const char* text) { return text[0] == 'N' && text[1] == 'S'; }
+
+}  // namespace
+
+uint16_t doorShowFile(const char* path) {
+  doorNewLine();
+  uint8_t remembered = doorState.localAttribute;
+  bool pausing = !(doorNextParam() && startsWithNs(doorState.paramBuffer));
+  uint16_t result = 1;
+  if (auto file = pc::DosFile::open(path, pc::OpenMode::readWrite)) {
+    if (doorState.fileBuffer.size() < blockSize) doorState.fileBuffer.resize(blockSize + 48);
+    Display d{*file, pausing && callerInfo.pageLength != 0};
+    abortCheckOn();
+    showBlocks(d);
+    file->close();
+    result = 0;
+  } else {
+    doorPrint("ERROR: Unable to open file!\a\r\n");
+  }
+  doorState.localAttribute = remembered;
+  doorState.commandLine[0] = 0;
+  abortCheckOff();
+  return result;
+}
+
+uint16_t doorMorePrompt() {
+  const int promptLength = int(std::strlen(doorTexts[textMore]) + std::strlen(doorTexts[textMoreChoices]));
+  doorAsk(doorTexts[textMore], doorTexts[textMoreChoices]);
+  doorBackspace(int(std::strlen(doorState.commandLine)) + promptLength);
+  if (startsWithNs(doorState.commandLine)) return 0;
+  if (doorNextParam()) {
+    return (doorState.paramBuffer[0] == 'N' || doorState.outputAbort) ? 2 : 1;
+  }
+  return 1;
+}
+
+}  // namespace door

@@ -1,0 +1,115 @@
+#include "door/terminal/keys.h"
+
+#include "door/bbs/door_state.h"
+#include "door/bbs/time_keeping.h"
+#include "door/serial/serial.h"
+#include "door/terminal/clock_tick.h"
+#include "door/terminal/output.h"
+#include "pc/machine.h"
+
+namespace door {
+
+KeyHooks keyHooks;
+
+namespace {
+
+constexpr int pressEnterErase = 29;  // the prompt's 28 columns and one more
+
+bool biosKeyWaiting() {
+  pc::Registers r;
+  r.ax = 0x0100;
+  pc::intr(0x16, r);
+  return !r.zero;
+}
+
+uint16_t biosReadKey() {
+  pc::Registers r;
+  r.ax = 0x0000;
+  pc::intr(0x16, r);
+  return r.ax;
+}
+
+}  // namespace
+
+uint16_t pollLocalKey() {
+  doorState.extendedKey = 0;
+  doorState.extendedKeyFlag = 0;
+  if (!biosKeyWaiting()) {
+    doorState.lastLocalKey = 0;
+    return 0;
+  }
+  uint16_t key = biosReadKey();
+  restartIdleCount();
+  uint8_t ascii = key & 0xFF;
+  if (ascii != 0) {
+    doorState.lastLocalKey = ascii;
+    return 1;
+  }
+  uint16_t extended = key & 0xFF00;
+  doorState.extendedKey = extended;
+  doorState.extendedKeyFlag = 1;
+  if (keyHooks.sysopKey && keyHooks.sysopKey(extended)) {
+    doorState.extendedKeyFlag = 0;
+    doorState.extendedKey = 0;
+    doorState.keySource = 1;
+    doorState.lastLocalKey = 0;
+    return 0;
+  }
+  doorState.lastLocalKey = extended;
+  return 2;
+}
+
+uint16_t pollCallerKey() {
+  if (serialByteWaiting() == 0) return 0;
+  doorState.keySource = 2;
+  uint8_t byte = serialReadByte();
+  if (doorState.callerNulPending == 0) {
+    if (byte == 0) {
+      doorState.callerNulPending = 1;
+      return 0;
+    }
+    return byte;
+  }
+  if (byte == 14) return 0;
+  doorState.extendedKey = uint16_t(byte << 8);
+  doorState.callerNulPending = 0;
+  return keyEnter;
+}
+
+uint16_t doorPollKey() {
+  timeCheck();
+  if (doorState.statusRefreshDue && keyHooks.statusRefresh) keyHooks.statusRefresh();
+  doorState.keySource = 0;
+  if (pollLocalKey() != 0) {
+    doorState.keySource = 1;
+    return doorState.lastLocalKey;
+  }
+  return pollCallerKey();
+}
+
+uint16_t doorGetKey() {
+  for (;;) {
+    uint16_t key = doorPollKey();
+    if (doorState.doorExit) return 1;
+    if (key != 0) return key;
+    pc::idle();
+  }
+}
+
+uint16_t doorKeyIs(uint16_t key) { return doorPollKey() == key ? 1 : 0; }
+
+void doorPressEnter() {
+  doorPrint(doorTexts[textPressEnter]);
+  while (doorKeyIs(keyEnter) == 0 && doorState.doorExit == 0) {
+    if (doorState.keySource == 0) pc::idle();
+  }
+  for (int i = 0; i < pressEnterErase; ++i) {
+    if (doorState.callerAnsi) {
+      doorPrintAnsi(" \033[2D");
+    } else {
+      doorPrint(" \b\b");
+    }
+  }
+}
+
+}  // namespace door

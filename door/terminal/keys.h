@@ -1,0 +1,39 @@
+// Keys from the sysop's keyboard and from the caller, merged into one
+// stream; the pause for Enter, the line editor and the two-colour prompts.
+// Every wait ends as soon as doorExit is set.
+#pragma once
+
+#include <cstdint>
+
+namespace door {
+
+// Wired at door start from the layers above: the sysop's keys (true when a
+// key was taken) and the status-line redraw.
+struct KeyHooks {
+  bool (*sysopKey)(uint16_t key) = nullptr;
+  void (*statusRefresh)() = nullptr;
+};
+extern KeyHooks keyHooks;
+
+constexpr uint16_t keyEnter = 13;
+constexpr uint16_t keyCtrlK = 11;
+
+uint16_t pollLocalKey();
+uint16_t pollCallerKey();
+uint16_t doorPollKey();
+uint16_t doorGetKey();
+uint16_t doorKeyIs(uint16_t key);
+void doorPressEnter();
+void doorInputLine(char* buffer, int maximum);
+void doorReadCommand();
+uint16_t doorNextParam();
+void doorAsk(const char* first, const char* second);
+
+// The library's other prompts, built from doorAsk's steps.
+void doorAskNone(const char* text);
+void doorAskNone(const char* first, const char* second);
+void doorAskDefault(const char* text, bool yesIsDefault);
+// doorReadCommand, then the typed line and extra columns are erased.
+void doorReadCommandErase(int extraColumns);
+
+}  // namespace door

@@ -1,0 +1,43 @@
+// Every text for the caller: written first on the local mirror, then to the
+// caller over the serial side. Plain text goes to the mirror through the
+// BIOS, text with ANSI sequences through the DOS console.
+#pragma once
+
+#include <cstdint>
+
+namespace door {
+
+// ANSI colour strings by colour index; 1 to 15 are the PC text colours.
+extern const char* const colourTable[17];
+// The library's fixed texts for the caller.
+extern const char* const doorTexts[12];
+enum DoorText {
+  textDisplayOn = 0,
+  textEventWarning = 1,
+  textPressEnter = 2,
+  textChatStart = 3,
+  textChatEnd = 4,
+  textShellLeave = 5,
+  textShellBack = 6,
+  textEnterNone = 7,
+  textEnterYes = 8,
+  textEnterNo = 9,
+  textMoreChoices = 10,
+  textMore = 11,
+};
+
+void doorPrint(const char* text);
+void doorPrintAnsi(const char* text);
+void doorPutChar(uint16_t ch);
+void sendToCaller(const char* text);
+void doorNewLine();
+void doorSetColour(int index);
+void doorSetAnsi(uint16_t flag);
+// Cursor to a 1-based row and column; only for a caller with ANSI.
+void doorGoto(int row, int column);
+void doorClearScreen();
+void doorBackspace(int count);
+void doorClearToEol();
+void doorClearLine(int row);
+
+}  // namespace door

@@ -1,0 +1,91 @@
+// The video (int 10h) and DOS (int 21h) hooks that keep everything written
+// on the local screen, by the door or by anyone else, inside the text window.
+#include "door/bbs/door_state.h"
+#include "door/terminal/local_screen.h"
+#include "pc/machine.h"
+
+namespace door {
+namespace {
+
+pc::Handler previousVideo;
+pc::Handler previousDos;
+
+constexpr uint8_t lastColumn = 79;
+
+// Scrolls the text window up one line, through the video vector.
+void scrollWindow() {
+  pc::Registers r;
+  r.ax = 0x0601;
+  r.bx = 0x0700;
+  r.cx = 0;
+  r.dx = uint16_t(doorState.windowBottom << 8 | lastColumn);
+  pc::intr(0x10, r);
+}
+
+bool cursorAtWindowBottom() {
+  pc::Registers r;
+  r.ax = 0x0300;
+  pc::intr(0x10, r);
+  return r.dh() >= doorState.windowBottom;
+}
+
+void videoHook(pc::Registers& r) {
+  switch (r.ah()) {
+    case 0x09:
+      doorState.localAttribute = r.bl();
+      break;
+    case 0x02:
+      if (r.dh() > doorState.windowBottom) {
+        if (r.dh() != doorState.lastClampedRow) {
+          doorState.lastClampedRow = r.dh();
+          scrollWindow();
+        }
+        r.setDh(doorState.windowBottom);
+      }
+      break;
+    case 0x06:
+      if (r.dh() >= doorState.windowBottom) r.setDh(doorState.windowBottom);
+      break;
+    case 0x0E:
+      if (r.al() == '\n' && cursorAtWindowBottom()) {
+        scrollWindow();
+        return;
+      }
+      break;
+  }
+  previousVideo(r);
+}
+
+void dosHook(pc::Registers& r) {
+  if (r.ah() == 0x02 && r.dl() == '\n' && cursorAtWindowBottom()) {
+    scrollWindow();
+    r.carry = false;
+    return;
+  }
+  if (r.ah() == 0x40 && (r.bx == 1 || r.bx == 2)) {
+    const auto* bytes = static_cast<const uint8_t*>(r.dsdx);
+    for (uint16_t i = 0; i < r.cx; ++i) localDosChar(bytes[i]);
+    r.ax = r.cx;
+    r.carry = false;
+    return;
+  }
+  previousDos(r);
+}
+
+}  // namespace
+
+void installScreenHooks() {
+  previousVideo = pc::getVector(0x10);
+  previousDos = pc::getVector(0x21);
+  pc::setVector(0x10, videoHook);
+  pc::setVector(0x21, dosHook);
+}
+
+void removeScreenHooks() {
+  pc::setVector(0x10, previousVideo);
+  pc::setVector(0x21, previousDos);
+  previousVideo = nullptr;
+  previousDos = nullptr;
+}
+
+}  // namespace door

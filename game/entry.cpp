@@ -1,0 +1,136 @@
+#include "game/entry.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "door/bbs/door_start.h"
+#include "door/bbs/door_state.h"
+#include "door/terminal/clock_tick.h"
+#include "door/terminal/output.h"
+#include "game/game_state.h"
+#include "game/output.h"
+#include "game/title.h"
+#include "pc/dos_files.h"
+#include "pc/program.h"
+#include "records/closing_screen.h"
+#include "records/play_log.h"
+
+namespace game {
+namespace {
+
+const char* const leavingTexts[] = {
+    " ", "CARRIER DROPPED!", "Keyboard Timeout!", "Sysop Return Request!", "System Time Expired!",
+};
+
+struct StartError {
+  int code;
+  const char* text;
+  bool withPath;
+};
+constexpr StartError startErrors[] = {
+    {1, "Error opening SYSTEM file - ", true},
+    {2, "Error reading SYSTEM file - ", true},
+    {3, "Error opening USERS file  -", true},
+    {6, "Port syntax error: - ", false},
+    {7, "Fossil driver not installed", false},
+    {9, "Out of memory", false},
+};
+
+// Optional banks, tested in this order at start-up: categories 2 to 5.
+constexpr const char* optionalBankFiles[optionalBankCount] = {
+    "music.dat", "sports.dat", "science.dat", "general.dat",
+};
+
+void configureDoor() {
+  door::DoorState& d = door::doorState;
+  d.hangUpAfterLoss = 1;
+  d.leavingTextColour = 7;
+  d.leavingTexts = leavingTexts;
+  d.leavingTextCount = uint8_t(std::size(leavingTexts));
+  d.echoMask = 0;
+  d.doorTitle = "Quorvex";
+  door::setInactivityLimits(1, 3);
+}
+
+bool loadConfig(const char* path) {
+  auto file = pc::DosFile::open(path, pc::OpenMode::read);
+  if (!file) return false;
+  uint8_t record[setup::configSize] = {};
+  long got = file->read(record, sizeof record);
+  quizConfig = setup::decodeConfig(std::span(record, size_t(got > 0 ? got : 0)));
+  return true;
+}
+
+void noteBanks() {
+  for (int i = 0; i < optionalBankCount; ++i) {
+    if (!pc::dosFileExists(optionalBankFiles[i])) continue;
+    gameState.bankPresent[i] = 1;
+    ++gameState.optionalBanks;
+  }
+}
+
+void keepNames() {
+  door::copyField(door::callerInfo.boardName, door::fieldText(quizConfig.bbsName));
+  std::string line = "SysOp: " + std::string(door::fieldText(quizConfig.sysopName));
+  door::copyField(gameState.sysopLine, line);
+}
+
+// A caller without colour or graphics still gets cursor moves and clears.
+void settleAnsiMode() {
+  door::DoorState& d = door::doorState;
+  if (d.dropFileKind == door::DropFileKind::dorInfo && door::callerInfo.graphicsFlag) {
+    d.callerColour = 1;
+  }
+  if (d.callerColour == 0 && door::callerInfo.graphicsFlag == 0) {
+    door::callerInfo.graphicsFlag = 1;
+    door::doorSetAnsi(1);
+  }
+}
+
+void runPhases() {
+  showTitle();
+  records::checkPlayLog();
+  showCategoryMenu();
+  records::showClosingScreen();
+}
+
+}  // namespace
+
+const char* startErrorText(int code, const char* dropFilePath) {
+  static char text[128];
+  std::snprintf(text, sizeof text, "Door start failed, code %d", code);
+  for (const StartError& e : startErrors) {
+    if (e.code != code) continue;
+    std::snprintf(text, sizeof text, "%s%s", e.text, e.withPath ? dropFilePath : "");
+  }
+  return text;
+}
+
+int quizMain(int argc, const char* const* argv) {
+  configureDoor();
+  if (argc < 2) return 0;
+  if (!loadConfig(argv[1])) {
+    std::string text = "ERROR opening " + std::string(argv[1]);
+    consoleWrite(text.c_str());
+    return 1;
+  }
+  noteBanks();
+  keepNames();
+
+  char dropFilePath[sizeof quizConfig.bbsSystemFile + 1] = {};
+  door::copyField(dropFilePath, door::fieldText(quizConfig.bbsSystemFile));
+  const char* option = argc == 3 ? argv[2] : "";
+  if (uint16_t code = door::doorStart(dropFilePath, option)) {
+    gameState.doorStarted = 0;
+    consoleWrite(startErrorText(code, dropFilePath));
+    return 1;
+  }
+  gameState.doorStarted = 1;
+  pc::atExit(exitHook);
+  settleAnsiMode();
+  runPhases();
+  return 0;
+}
+
+}  // namespace game

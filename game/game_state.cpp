@@ -1,0 +1,13 @@
+#include "game/game_state.h"
+
+namespace game {
+
+GameState gameState;
+setup::QuizConfig quizConfig;
+
+void resetGame() {
+  gameState = GameState{};
+  quizConfig = setup::QuizConfig{};
+}
+
+}  // namespace game

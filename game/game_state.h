@@ -1,0 +1,44 @@
+// What the game remembers while it runs for one caller, and the settings it
+// keeps from the configuration.
+#pragma once
+
+#include <cstdint>
+
+#include "game/question_record.h"
+#include "records/play_log_record.h"
+#include "setup/quiz_config.h"
+
+namespace game {
+
+constexpr int optionalBankCount = 4;  // music, sports, science, general
+constexpr int questionsPerRound = 20;
+
+struct GameState {
+  uint16_t category = 0;
+  uint16_t bankPresent[optionalBankCount] = {};  // categories 2 to 5
+  uint16_t optionalBanks = 0;
+  int16_t roundsToday = 0;
+  records::PlayLogRecord playLogEntry;
+  int32_t callerTotal = 0;
+  uint16_t nextQuestion = 0;
+  int32_t roundPoints = 0;
+  uint16_t correctCount = 0;
+  uint16_t wrongCount = 0;
+  uint16_t questionNumber = 0;
+  uint16_t questionsLoaded = 0;
+  QuestionRecord questions[questionsPerRound];
+  uint16_t scoresPending = 0;
+  char sysopLine[33] = {};
+  uint16_t doorStarted = 0;
+  uint16_t shutdownDone = 0;
+};
+
+extern GameState gameState;
+// The configuration as loaded; the bulletin paths and the two limits are
+// read from here.
+extern setup::QuizConfig quizConfig;
+
+// Both back to program start (tests run many visits in one process).
+void resetGame();
+
+}  // namespace game

@@ -1,0 +1,56 @@
+#include "game/output.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "door/bbs/door_start.h"
+#include "door/bbs/door_state.h"
+#include "door/terminal/output.h"
+#include "game/game_state.h"
+#include "pc/program.h"
+
+namespace game {
+
+void printFormatted(const char* format, ...) {
+  char buffer[84];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  door::doorPrint(buffer);
+}
+
+void printList(std::initializer_list<const char*> texts) {
+  for (const char* text : texts) door::doorPrint(text);
+}
+
+void sendCallerChar(char ch) {
+  char text[2] = {ch, 0};
+  door::sendToCaller(text);
+}
+
+void ringBell() {
+  if (door::doorState.localLogin == 0) {
+    sendCallerChar('\a');
+  } else {
+    door::doorPutChar('\a');
+  }
+}
+
+void shutdownOnce() {
+  if (gameState.doorStarted == 1 && gameState.shutdownDone == 0) {
+    gameState.shutdownDone = 1;
+    door::doorShutdown();
+  }
+}
+
+void exitHook() { shutdownOnce(); }
+
+void endProgram(int code) { pc::exit(code); }
+
+void consoleWrite(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace game

@@ -1,0 +1,247 @@
+// DOS file names on a Linux file system, and DOS sharing modes as fcntl
+// record locks on the whole file. fcntl locks belong to the process, so they
+// keep other nodes out, never the program's own other opens.
+#include "pc/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+namespace pc {
+namespace {
+
+bool isSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+std::vector<std::string_view> splitParts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !isSeparator(path[i])) continue;
+    if (i > start) parts.push_back(path.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+std::string joinPath(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+bool pathExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of the directory that matches the name ignoring ASCII case; of
+// several, the first in byte order, so that the choice does not depend on
+// the order the file system lists them in.
+std::string matchIgnoringCase(const std::string& dir, std::string_view name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::string(name);
+  std::string found;
+  while (dirent* entry = readdir(d)) {
+    std::string_view candidate = entry->d_name;
+    if (!equalIgnoringCase(candidate, name)) continue;
+    if (found.empty() || candidate < found) found = candidate;
+  }
+  closedir(d);
+  return found.empty() ? std::string(name) : found;
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = ::write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= size_t(n);
+  }
+  return true;
+}
+
+int openFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::read:
+      return O_RDONLY;
+    case OpenMode::readWrite:
+      return O_RDWR;
+    case OpenMode::create:
+      // Truncated only once the lock is held; see DosFile::open.
+      return O_WRONLY | O_CREAT;
+    case OpenMode::append:
+      return O_WRONLY | O_CREAT | O_APPEND;
+  }
+  return O_RDONLY;
+}
+
+flock wholeFile(short type) {
+  flock lock{};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return lock;
+}
+
+// Whether another process holds any lock on the file, that is, has it open
+// with denyAll.
+bool lockedElsewhere(int fd) {
+  flock lock = wholeFile(F_WRLCK);
+  return fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// denyAll: a write lock, or a read lock on a file opened for reading only
+// (fcntl wants the matching access); a read lock does not keep another
+// reader out, so any lock held elsewhere refuses the open first. denyNone:
+// refused while another process has the file with denyAll.
+bool applySharing(int fd, OpenMode mode, Sharing sharing) {
+  if (lockedElsewhere(fd)) return false;
+  if (sharing == Sharing::denyNone) return true;
+  flock lock = wholeFile(mode == OpenMode::read ? F_RDLCK : F_WRLCK);
+  return fcntl(fd, F_SETLK, &lock) == 0;
+}
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+std::string resolveDosPath(std::string_view dosPath) {
+  std::string path = !dosPath.empty() && isSeparator(dosPath.front()) ? "/" : "";
+  for (std::string_view part : splitParts(dosPath)) {
+    std::string exact = joinPath(path, part);
+    if (part == "." || part == ".." || pathExists(exact)) {
+      path = std::move(exact);
+    } else {
+      path = joinPath(path, matchIgnoringCase(path, part));
+    }
+  }
+  return path;
+}
+
+// A file, as DOS finds files: a directory does not count.
+bool dosFileExists(std::string_view dosPath) {
+  struct stat st;
+  return stat(resolveDosPath(dosPath).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::optional<DosFile> DosFile::open(std::string_view dosPath, OpenMode mode, Sharing sharing) {
+  int fd = ::open(resolveDosPath(dosPath).c_str(), openFlags(mode) | O_CLOEXEC, 0644);
+  if (fd < 0) return std::nullopt;
+  DosFile file(fd);
+  if (!applySharing(fd, mode, sharing)) return std::nullopt;
+  if (mode == OpenMode::create && ftruncate(fd, 0) != 0) return std::nullopt;
+  return file;
+}
+
+DosFile::DosFile(DosFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+DosFile::~DosFile() {
+  close();
+}
+
+long DosFile::read(void* buffer, size_t count) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::read(fd_, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return long(done);
+}
+
+long DosFile::write(const void* buffer, size_t count) {
+  return writeAll(fd_, static_cast<const uint8_t*>(buffer), count) ? long(count) : -1;
+}
+
+bool DosFile::seek(long offset) {
+  return offset >= 0 && lseek(fd_, offset, SEEK_SET) == offset;
+}
+
+long DosFile::length() const {
+  struct stat st;
+  return fstat(fd_, &st) == 0 ? long(st.st_size) : -1;
+}
+
+void DosFile::close() {
+  closeFd(fd_);
+}
+
+std::optional<FileLock> FileLock::acquire(std::string_view dosPath) {
+  std::string path = resolveDosPath(dosPath) + ".lck";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return std::nullopt;
+  FileLock held(fd);
+  flock lock = wholeFile(F_WRLCK);
+  while (fcntl(fd, F_SETLKW, &lock) != 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  return held;
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock::~FileLock() {
+  closeFd(fd_);
+}
+
+bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes) {
+  std::string target = resolveDosPath(dosPath);
+  struct stat old;
+  mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  std::string temp = target + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fchmod(fd, mode) == 0 && writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // The rename itself is durable once the directory is synced.
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,21 @@
+// Code page 437, the character set of the PC's text mode: every byte as the
+// glyph the video adapter draws (a Unicode code point) and as the nearest
+// printable ASCII character, for terminals that cannot show Unicode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace pc::host {
+
+// The glyph of a byte. 00h and 20h are blanks; 01h-1Fh and 7Fh are the
+// symbols the adapter draws for them, not control characters.
+char32_t cp437ToUnicode(uint8_t byte);
+// The nearest printable ASCII character of a byte: '-' and '|' for lines,
+// '+' for corners and junctions, '#' for blocks, base letters for accented.
+char cp437ToAscii(uint8_t byte);
+// The byte of a typed character: ASCII as itself, anything else by its glyph
+// among 80h-FFh; nothing when the character set has no such glyph.
+std::optional<uint8_t> cp437FromUnicode(char32_t ch);
+
+}  // namespace pc::host

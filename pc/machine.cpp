@@ -1,0 +1,293 @@
+// The machine: vector table, interrupt flag, I/O bus, the timer's tick and
+// the service points at which the host is polled and hardware interrupts
+// reach their handlers, all on the program's one thread.
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace pc {
+namespace {
+
+Machine* current = nullptr;
+
+// The 8253 timer's input clock and the BIOS's divisor for channel 0.
+constexpr int64_t timerHz = 1193182;
+constexpr int64_t tickDivisor = 65536;
+constexpr int64_t microsPerSecond = 1'000'000;
+constexpr int64_t tickCycleMicros = tickDivisor * microsPerSecond;  // timerHz ticks take this long
+
+// The 8259 keeps one request per line: when the host stalls (a child
+// program, a stopped process) the ticks of more than this long ago are lost,
+// as on a PC that kept interrupts off that long.
+constexpr int64_t maxTickBacklogMicros = microsPerSecond;
+
+constexpr uint8_t timerVector = 0x08, videoVector = 0x10, keyboardVector = 0x16;
+constexpr uint8_t dosVector = 0x21, breakVector = 0x23;
+constexpr uint16_t picCommand = 0x20, picData = 0x21, nonSpecificEoi = 0x20;
+constexpr uint16_t timer2Port = 0x42, timerControl = 0x43, speakerPort = 0x61;
+
+bool isPicPort(uint16_t port) {
+  return port == picCommand || port == picData;
+}
+bool isSpeakerPort(uint16_t port) {
+  return port == timer2Port || port == timerControl || port == speakerPort;
+}
+
+// The first tick that falls at or after the given time.
+uint64_t firstTickFrom(int64_t micros) {
+  int64_t cycles = micros / tickCycleMicros;
+  int64_t rest = micros % tickCycleMicros;
+  auto n = uint64_t(cycles * timerHz + rest * timerHz / tickCycleMicros);
+  while (Machine::tickTime(n) < micros) ++n;
+  return n;
+}
+
+// Clears a flag when the scope ends, however it ends.
+struct ClearOnExit {
+  bool& flag;
+  ~ClearOnExit() { flag = false; }
+};
+
+}  // namespace
+
+Machine::Machine(MachineOptions options)
+    : clock_(options.clock ? std::move(options.clock) : makeSimulatedClock(DateTime{})),
+      console_(options.console ? std::move(options.console) : makeHeadlessConsole()),
+      dos_(std::make_unique<Dos>(ansi_, *clock_, std::move(options.environment))) {
+  video_.setBell([this] { console_->bell(); });
+  speaker_.setBell([this] { console_->bell(); });
+  installBios();
+  current = this;
+}
+
+Machine::~Machine() {
+  if (current == this) current = nullptr;
+}
+
+Machine& machine() {
+  if (!current) {
+    std::fputs("pc::machine(): no machine has been made\n", stderr);
+    std::abort();
+  }
+  return *current;
+}
+
+// Split at whole timer cycles so that the product stays inside 64 bits for
+// any run time.
+int64_t Machine::tickTime(uint64_t n) {
+  auto cycles = int64_t(n / timerHz);
+  auto rest = int64_t(n % timerHz);
+  return cycles * tickCycleMicros + rest * tickCycleMicros / timerHz;
+}
+
+// The BIOS and DOS defaults. Int 23h does nothing: DOS would end the
+// program, and every program of ours installs its own handler.
+void Machine::installBios() {
+  vectors_.fill([](Registers&) {});
+  vectors_[timerVector] = [this](Registers&) { outp(picCommand, nonSpecificEoi); };
+  vectors_[videoVector] = [this](Registers& r) { video_.service(r); };
+  vectors_[keyboardVector] = [this](Registers& r) { keyboard_.service(r); };
+  vectors_[dosVector] = [this](Registers& r) { dos_->service(r); };
+  vectors_[breakVector] = [](Registers&) {};
+}
+
+// The handler is copied first: it may replace its own vector while it runs.
+void Machine::intr(uint8_t n, Registers& r) {
+  Handler handler = vectors_[n];
+  if (handler) handler(r);
+}
+
+uint8_t Machine::inp(uint16_t port) {
+  uint8_t value = 0xFF;
+  if (isPicPort(port)) {
+    value = pic_.read(port);
+  } else if (isSpeakerPort(port)) {
+    value = speaker_.read(port);
+  } else {
+    for (const PortRange& range : ports_) {
+      if (port >= range.first && port <= range.last) value = range.device->read(port);
+    }
+  }
+  servicePoint();
+  return value;
+}
+
+void Machine::outp(uint16_t port, uint8_t value) {
+  if (isPicPort(port)) {
+    pic_.write(port, value);
+  } else if (isSpeakerPort(port)) {
+    speaker_.write(port, value);
+  } else {
+    for (const PortRange& range : ports_) {
+      if (port >= range.first && port <= range.last) range.device->write(port, value);
+    }
+  }
+  servicePoint();
+}
+
+// A new range replaces whatever overlapped it; a null device leaves the
+// addresses empty.
+void Machine::mapPorts(uint16_t first, uint16_t last, PortDevice* device) {
+  std::erase_if(ports_, [&](const PortRange& r) { return r.first <= last && first <= r.last; });
+  if (device) ports_.push_back({first, last, device});
+}
+
+void Machine::sti() {
+  interruptsOn_ = true;
+  deliverTicks();
+  deliverInterrupts();
+}
+
+// Port accesses are service points only where an interrupt could be taken.
+void Machine::servicePoint() {
+  if (interruptsOn_ && handlerDepth_ == 0) service();
+}
+
+void Machine::service() {
+  if (servicing_) return;
+  servicing_ = true;
+  ClearOnExit done{servicing_};
+  pollHost();
+  runDueEvents();
+  if (breakPending_) {
+    breakPending_ = false;
+    Registers r;
+    intr(breakVector, r);
+  }
+  if (hangupPending_) {
+    hangupPending_ = false;
+    auto listeners = hangupListeners_;
+    for (auto& listener : listeners) listener();
+  }
+  deliverTicks();
+  deliverInterrupts();
+}
+
+void Machine::idle() {
+  render();
+  std::vector<pollfd> fds = pollFds();
+  clock_->waitUntil(nextDeadline(std::numeric_limits<int64_t>::max()), fds);
+  service();
+}
+
+void Machine::delay(unsigned ms) {
+  int64_t target = clock_->nowMicros() + int64_t(ms) * 1000;
+  service();
+  while (clock_->nowMicros() < target) {
+    render();
+    std::vector<pollfd> fds = pollFds();
+    clock_->waitUntil(nextDeadline(target), fds);
+    service();
+  }
+}
+
+void Machine::addSource(HostSource* source) {
+  sources_.push_back(source);
+}
+
+void Machine::removeSource(HostSource* source) {
+  std::erase(sources_, source);
+}
+
+void Machine::at(int64_t micros, std::function<void()> event) {
+  events_.emplace(micros, std::move(event));
+}
+
+void Machine::after(unsigned ms, std::function<void()> event) {
+  at(clock_->nowMicros() + int64_t(ms) * 1000, std::move(event));
+}
+
+// The timer raises IRQ 0 for each tick whose time has come, one at a time:
+// the next only once the CPU has taken the last, so that ticks due while
+// interrupts were off arrive later, each on its own.
+void Machine::deliverTicks() {
+  int64_t now = clock_->nowMicros();
+  for (;;) {
+    if (!tickRaised_) {
+      if (tickTime(nextTick_) > now) return;
+      if (now - tickTime(nextTick_) > maxTickBacklogMicros) {
+        nextTick_ = firstTickFrom(now - maxTickBacklogMicros);
+      }
+      ++nextTick_;
+      tickRaised_ = true;
+      pic_.raise(0);
+    }
+    deliverInterrupts();
+    if (tickRaised_) return;
+  }
+}
+
+// Every request the 8259 hands over reaches its handler with interrupts
+// off; the flag comes back on when the handler returns, as with IRET. A
+// handler that turns interrupts on itself is still never entered again
+// before it returns.
+void Machine::deliverInterrupts() {
+  if (!interruptsOn_ || handlerDepth_ > 0) return;
+  while (std::optional<uint8_t> vector = pic_.acknowledge()) {
+    if (*vector == timerVector) {
+      tickRaised_ = false;
+      ++ticksDelivered_;
+    }
+    struct Return {
+      Machine& m;
+      ~Return() {
+        m.interruptsOn_ = true;
+        --m.handlerDepth_;
+      }
+    };
+    ++handlerDepth_;
+    interruptsOn_ = false;
+    Return iret{*this};
+    Registers r;
+    intr(*vector, r);
+  }
+}
+
+void Machine::runDueEvents() {
+  while (!events_.empty() && events_.begin()->first <= clock_->nowMicros()) {
+    std::function<void()> event = std::move(events_.begin()->second);
+    events_.erase(events_.begin());
+    event();
+  }
+}
+
+// A source may remove itself, or another, while it is served.
+void Machine::pollHost() {
+  std::vector<HostSource*> sources = sources_;
+  for (HostSource* source : sources) {
+    if (std::find(sources_.begin(), sources_.end(), source) != sources_.end()) source->service();
+  }
+  ConsoleInput input = console_->readInput();
+  for (uint16_t key : input.keys) keyboard_.push(key);
+  if (input.ctrlBreak) requestBreak();
+}
+
+void Machine::render() {
+  if (video_.generation() == renderedGeneration_) return;
+  console_->render(video_);
+  renderedGeneration_ = video_.generation();
+}
+
+// The earliest of the limit, the timer's next tick and the next host event.
+// A tick already due waits for the CPU rather than for time, so the tick
+// after it counts.
+int64_t Machine::nextDeadline(int64_t limit) {
+  int64_t now = clock_->nowMicros();
+  int64_t tick = tickTime(nextTick_);
+  if (tick <= now) tick = tickTime(firstTickFrom(now + 1));
+  int64_t deadline = std::min(limit, tick);
+  if (!events_.empty()) deadline = std::min(deadline, events_.begin()->first);
+  return deadline;
+}
+
+std::vector<pollfd> Machine::pollFds() {
+  std::vector<pollfd> fds;
+  if (int fd = console_->pollFd(); fd >= 0) fds.push_back({fd, POLLIN, 0});
+  for (HostSource* source : sources_) source->addFds(fds);
+  return fds;
+}
+
+}  // namespace pc

@@ -1,0 +1,194 @@
+// The PC that the door runs on: vector table, interrupt flag, I/O ports,
+// devices and clock, with hardware interrupts delivered on the main thread
+// at service points (port access, the end of an InterruptsOff section,
+// service, idle and delay). One machine is current at a time; the free
+// functions below act on it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/ansi_console.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/dos.h"
+#include "pc/keyboard.h"
+#include "pc/pic.h"
+#include "pc/registers.h"
+#include "pc/speaker.h"
+#include "pc/video.h"
+
+namespace pc {
+
+// Something on the host side that the machine polls: a line to the caller,
+// the signal pipe. addFds names what to wait on; service pulls whatever is
+// ready without blocking.
+class HostSource {
+ public:
+  virtual ~HostSource() = default;
+  virtual void addFds(std::vector<pollfd>& fds) = 0;
+  virtual void service() = 0;
+};
+
+// A device on the I/O bus.
+class PortDevice {
+ public:
+  virtual ~PortDevice() = default;
+  virtual uint8_t read(uint16_t port) = 0;
+  virtual void write(uint16_t port, uint8_t value) = 0;
+};
+
+struct MachineOptions {
+  std::unique_ptr<Clock> clock;      // simulated, from 01/01/1993, when none
+  std::unique_ptr<Console> console;  // headless when none
+  std::map<std::string, std::string> environment;
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineOptions options = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Video& video() { return video_; }
+  Keyboard& keyboard() { return keyboard_; }
+  AnsiConsole& ansi() { return ansi_; }
+  Speaker& speaker() { return speaker_; }
+  Pic& pic() { return pic_; }
+  Dos& dos() { return *dos_; }
+  Clock& clock() { return *clock_; }
+  Console& console() { return *console_; }
+
+  // Vector table.
+  Handler getVector(uint8_t n) const { return vectors_[n]; }
+  void setVector(uint8_t n, Handler h) { vectors_[n] = std::move(h); }
+  void intr(uint8_t n, Registers& r);
+
+  // I/O ports; an address without a device reads FFh.
+  uint8_t inp(uint16_t port);
+  void outp(uint16_t port, uint8_t value);
+  void mapPorts(uint16_t first, uint16_t last, PortDevice* device);
+
+  // The interrupt flag.
+  void cli() { interruptsOn_ = false; }
+  void sti();
+  bool interruptsEnabled() const { return interruptsOn_; }
+
+  // Service points.
+  void service();
+  void idle();
+  void delay(unsigned ms);
+
+  // Host side.
+  void addSource(HostSource* source);
+  void removeSource(HostSource* source);
+  // A host event at a time of the machine's clock (scripted tests).
+  void at(int64_t micros, std::function<void()> event);
+  void after(unsigned ms, std::function<void()> event);
+  // Ctrl-Break from the host: int 23h runs at the next service point.
+  void requestBreak() { breakPending_ = true; }
+  // The host asks the program to end (SIGHUP, SIGTERM): the listeners run at
+  // the next service point.
+  void requestHangup() { hangupPending_ = true; }
+  void onHangup(std::function<void()> listener) { hangupListeners_.push_back(std::move(listener)); }
+
+  // Timer ticks delivered on IRQ 0 so far.
+  uint64_t ticks() const { return ticksDelivered_; }
+  // Microseconds at which tick n falls (1193182 / 65536 Hz).
+  static int64_t tickTime(uint64_t n);
+
+ private:
+  void installBios();
+  void deliverInterrupts();
+  void deliverTicks();
+  void servicePoint();
+  std::vector<pollfd> pollFds();
+  void runDueEvents();
+  void pollHost();
+  void render();
+  int64_t nextDeadline(int64_t limit);
+
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<Console> console_;
+  Video video_;
+  Keyboard keyboard_;
+  AnsiConsole ansi_;
+  Speaker speaker_;
+  Pic pic_;
+  std::unique_ptr<Dos> dos_;
+  std::array<Handler, 256> vectors_;
+  struct PortRange {
+    uint16_t first, last;
+    PortDevice* device;
+  };
+  std::vector<PortRange> ports_;
+  std::vector<HostSource*> sources_;
+  std::multimap<int64_t, std::function<void()>> events_;
+  std::vector<std::function<void()>> hangupListeners_;
+  bool interruptsOn_ = true;
+  int handlerDepth_ = 0;  // hardware interrupt handlers running
+  bool servicing_ = false;
+  bool breakPending_ = false;
+  bool hangupPending_ = false;
+  uint64_t ticksDelivered_ = 0;
+  uint64_t nextTick_ = 1;    // the tick the timer raises next
+  bool tickRaised_ = false;  // IRQ 0 raised and not yet taken by the CPU
+  uint64_t renderedGeneration_ = ~uint64_t(0);
+};
+
+// The current machine; made current by its constructor.
+Machine& machine();
+
+inline Handler getVector(uint8_t n) {
+  return machine().getVector(n);
+}
+inline void setVector(uint8_t n, Handler h) {
+  machine().setVector(n, std::move(h));
+}
+inline void intr(uint8_t n, Registers& r) {
+  machine().intr(n, r);
+}
+inline uint8_t inp(uint16_t port) {
+  return machine().inp(port);
+}
+inline void outp(uint16_t port, uint8_t value) {
+  machine().outp(port, value);
+}
+inline void cli() {
+  machine().cli();
+}
+inline void sti() {
+  machine().sti();
+}
+inline void service() {
+  machine().service();
+}
+inline void idle() {
+  machine().idle();
+}
+inline void delay(unsigned ms) {
+  machine().delay(ms);
+}
+
+// cli for the lifetime of the guard; the interrupt flag comes back as it was,
+// and a pending interrupt is delivered when it comes back on.
+class InterruptsOff {
+ public:
+  InterruptsOff() : wasOn_(machine().interruptsEnabled()) { machine().cli(); }
+  ~InterruptsOff() {
+    if (wasOn_) machine().sti();
+  }
+  InterruptsOff(const InterruptsOff&) = delete;
+  InterruptsOff& operator=(const InterruptsOff&) = delete;
+
+ private:
+  bool wasOn_;
+};
+
+}  // namespace pc

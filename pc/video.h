@@ -1,0 +1,56 @@
+// The colour text-mode video adapter and the BIOS video services of int 10h:
+// 80 x 25 cells of a code page 437 byte and a PC text attribute, one cursor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "pc/registers.h"
+
+namespace pc {
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+class Video {
+ public:
+  static constexpr int rows = 25;
+  static constexpr int columns = 80;
+
+  // The BIOS int 10h services: 02h set cursor, 03h read cursor, 06h scroll
+  // up or clear a window, 09h write character and attribute, 0Eh teletype.
+  // Other services are ignored.
+  void service(Registers& r);
+
+  // Cells and cursor, 0-based.
+  const Cell& cell(int row, int column) const { return cells_[row][column]; }
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
+  // The characters of one row (0-based), as bytes.
+  std::string rowText(int row) const;
+  // Changes whenever a cell or the cursor changes, so a renderer can skip
+  // frames that look the same.
+  uint64_t generation() const { return generation_; }
+
+  // Called for a teletype BEL.
+  void setBell(std::function<void()> bell) { bell_ = std::move(bell); }
+
+ private:
+  void setCursor(int row, int column);
+  void scrollUp(int lines, uint8_t attr, int top, int left, int bottom, int right);
+  void writeCells(uint8_t ch, uint8_t attr, int count);
+  void teletype(uint8_t ch);
+
+  std::array<std::array<Cell, columns>, rows> cells_{};
+  int row_ = 0;
+  int column_ = 0;
+  uint64_t generation_ = 0;
+  std::function<void()> bell_;
+};
+
+}  // namespace pc

@@ -1,0 +1,138 @@
+#include "records/play_log.h"
+
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "door/bbs/door_state.h"
+#include "door/terminal/output.h"
+#include "game/game_state.h"
+#include "game/output.h"
+#include "pc/dos_files.h"
+#include "pc/machine.h"
+#include "records/play_log_record.h"
+
+namespace records {
+namespace {
+
+constexpr const char* logName = "qvx.usr";
+
+// What the scan of the log decided.
+enum class Scan { play, refused, missing, missingNotCreated, resetFailed };
+
+std::array<uint8_t, playLogRecordSize> placeholder(int16_t rounds) {
+  PlayLogRecord r;
+  std::strcpy(r.name, "NONE");
+  std::strcpy(r.date, "99/99/99");
+  r.rounds = rounds;
+  return encodePlayLogRecord(r);
+}
+
+bool writePlaceholder(int16_t rounds) { return pc::replaceFile(logName, placeholder(rounds)); }
+
+template <size_t N>
+bool sameText(const char (&field)[N], std::string_view text) {
+  return door::fieldText(field) == text;
+}
+
+// Reads the log for the caller's records of today; with no record of today
+// at all the log starts the day afresh.
+Scan scanLog() {
+  auto lock = pc::FileLock::acquire(logName);
+  auto file = pc::DosFile::open(logName, pc::OpenMode::read);
+  if (!file) return writePlaceholder(2) ? Scan::missing : Scan::missingNotCreated;
+  std::string_view today = door::fieldText(door::callerInfo.todayDate);
+  std::string_view caller = door::fieldText(door::callerInfo.fullName);
+  game::GameState& g = game::gameState;
+  bool seenToday = false;
+  std::array<uint8_t, playLogRecordSize> bytes;
+  while (file->read(bytes.data(), bytes.size()) == long(bytes.size())) {
+    g.playLogEntry = decodePlayLogRecord(bytes);
+    if (!sameText(g.playLogEntry.date, today)) continue;
+    seenToday = true;
+    if (!sameText(g.playLogEntry.name, caller)) continue;
+    if (g.playLogEntry.rounds >= game::quizConfig.roundsPerDay) return Scan::refused;
+    g.roundsToday = g.playLogEntry.rounds;
+  }
+  file->close();
+  if (!seenToday && !writePlaceholder(1)) return Scan::resetFailed;
+  return Scan::play;
+}
+
+// A message, the pause to read it, and the end of the visit.
+[[noreturn]] void endWith(const char* text) {
+  door::doorPrint(text);
+  pc::delay(4000);
+  game::endProgram(0);
+}
+
+void reportMissingLog() {
+  door::doorClearScreen();
+  door::doorPutChar('\a');
+  door::doorPutChar('\a');
+  door::doorPrint("ERROR opening QVX.USR\n\r ");
+  door::doorPrint("Notify SysOp of Error...");
+  pc::delay(4000);
+}
+
+}  // namespace
+
+void checkPlayLog() {
+  switch (scanLog()) {
+    case Scan::play:
+      break;
+    case Scan::refused:
+      showDailyLimitScreen();
+      game::endProgram(0);
+    case Scan::missing:
+      reportMissingLog();
+      game::endProgram(0);
+    case Scan::missingNotCreated:
+      reportMissingLog();
+      endWith("\n\n\rCan't open file QVX.USR ");
+    case Scan::resetFailed:
+      endWith("\n\rCan't open file QVX.USR ");
+  }
+  game::GameState& g = game::gameState;
+  g.playLogEntry = PlayLogRecord{};
+  door::copyField(g.playLogEntry.name, door::fieldText(door::callerInfo.fullName));
+  door::copyField(g.playLogEntry.date, door::fieldText(door::callerInfo.todayDate));
+}
+
+void appendPlayLog() {
+  game::GameState& g = game::gameState;
+  g.playLogEntry.rounds = g.roundsToday;
+  auto bytes = encodePlayLogRecord(g.playLogEntry);
+  bool written = false;
+  {
+    auto lock = pc::FileLock::acquire(logName);
+    if (auto file = pc::DosFile::open(logName, pc::OpenMode::append)) {
+      written = file->write(bytes.data(), bytes.size()) == long(bytes.size());
+    }
+  }
+  if (written) return;
+  door::doorClearScreen();
+  door::doorSetColour(12);
+  door::doorPrint("\r\nCan't open file QVX.USR");
+  door::doorPrint("\r\nNotify Sysop of failure");
+  pc::delay(3000);
+}
+
+void showDailyLimitScreen() {
+  door::doorClearScreen();
+  door::doorSetColour(12);
+  game::printFormatted(
+      "\n\n\n\n\n\n\n\n\r             You have played the maximum  number of rounds (%d)\n\r",
+      game::quizConfig.roundsPerDay);
+  door::doorSetColour(9);
+  door::doorPrint("             allowed for the day.  Please play again tomorrow.\n\r");
+  door::doorSetColour(10);
+  door::doorPrint("                 Thank You for playing");
+  door::doorSetColour(12);
+  door::doorPrint(" QUORVEX ");
+  door::doorSetColour(10);
+  door::doorPrint("!!");
+  pc::delay(4000);
+}
+
+}  // namespace records

@@ -1,0 +1,23 @@
+# Debian packages the build and the tests need.
+QVX_PACKAGES="cmake ninja-build g++ pkg-config libncurses-dev libtelnet-dev libvterm-dev libgtest-dev"
+
+missing_packages() {
+  local p missing=()
+  for p in $QVX_PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  echo "${missing[@]:-}"
+}
+
+ensure_deps() {
+  local missing
+  missing=$(missing_packages)
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+  else
+    echo "missing packages; run: sudo apt-get install -y $missing" >&2
+    exit 1
+  fi
+}

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/bbs/door_state.h"
+#include "game/entry.h"
+#include "game/game_state.h"
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+using qvxtest::GameFixture;
+
+class EntryTest : public GameFixture {};
+
+TEST_F(EntryTest, NoArgumentEndsAtOnceWithoutOutput) {
+  EXPECT_EQ(runDoor({}), 0);
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(screen(), std::string(24, '\n'));
+  EXPECT_EQ(game::gameState.doorStarted, 0);
+}
+
+TEST_F(EntryTest, MissingConfigurationIsReportedOnStandardOutput) {
+  EXPECT_EQ(runDoor({"nothere.cfg"}), 1);
+  EXPECT_EQ(output(), "ERROR opening nothere.cfg");
+}
+
+TEST_F(EntryTest, StartFailuresPrintTheirTextAndEndWithStatusOne) {
+  struct Case {
+    const char* what;
+    std::string dropFile;
+    std::string dropFileBytes;  // written as the drop file when not empty
+    std::vector<std::string> args;
+    std::string text;
+  };
+  std::string remote = localDoorSys("JOHN DOE");
+  remote.replace(0, 5, "COM1:");
+  remote.replace(7, 1, "2400");
+  const Case cases[] = {
+      {"no known drop file", "c:\\bbs\\users.dat", "", {"qvx.cfg"},
+       "Error opening USERS file  -C:\\BBS\\USERS.DAT"},
+      {"drop file missing", "nodir/door.sys", "", {"qvx.cfg"},
+       "Error opening SYSTEM file - NODIR/DOOR.SYS"},
+      {"one-byte drop file", "door.sys", "x", {"qvx.cfg"},
+       "Error reading SYSTEM file - DOOR.SYS"},
+      {"malformed port setting", "door.sys", remote, {"qvx.cfg", "PORT:3F8"},
+       "Port syntax error: - "},
+      {"IRQ out of range", "door.sys", remote, {"qvx.cfg", "PORT:3F8:9"},
+       "Port syntax error: - "},
+      {"no FOSSIL driver", "door.sys", remote, {"qvx.cfg", "PORT:F:1"},
+       "Fossil driver not installed"},
+      {"no DIGI driver", "door.sys", remote, {"qvx.cfg", "port:digi:0"},
+       "Fossil driver not installed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    door::resetDoor();
+    game::resetGame();
+    writeConfig(c.dropFile);
+    if (!c.dropFileBytes.empty()) writeFile("door.sys", c.dropFileBytes);
+    EXPECT_EQ(runDoor(c.args), 1);
+    EXPECT_EQ(output(), c.text);
+    EXPECT_EQ(game::gameState.doorStarted, 0);
+    EXPECT_EQ(door::doorState.vectorsHooked, 0);
+  }
+}
+
+TEST_F(EntryTest, StartErrorTextsNeverPassTheirBuffer) {
+  std::string path(200, 'P');
+  EXPECT_EQ(std::string(game::startErrorText(1, path.c_str())),
+            "Error opening SYSTEM file - " + std::string(127 - 28, 'P'));
+  EXPECT_EQ(std::string(game::startErrorText(9, path.c_str())), "Out of memory");
+}
+
+TEST_F(EntryTest, PortSettingIsTakenOnlyWithExactlyTwoArguments) {
+  std::string remote = localDoorSys("JOHN DOE");
+  remote.replace(0, 5, "COM1:");
+  remote.replace(7, 1, "2400");
+  writeFile("door.sys", remote);
+  type("n");
+  // With three arguments the malformed setting is not looked at: the door
+  // starts and leaves through the play log it finds missing.
+  EXPECT_EQ(runDoor({"qvx.cfg", "PORT:3F8", "extra"}), 0);
+  EXPECT_EQ(game::gameState.doorStarted, 1);
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(EntryTest, LocalLoginIgnoresEvenAMalformedPortSetting) {
+  type("n");
+  EXPECT_EQ(runDoor({"qvx.cfg", "PORT:3F8"}), 0);
+  EXPECT_EQ(door::doorState.localLogin, 1);
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(EntryTest, OptionalBanksAreNotedInOrder) {
+  writeFile("sports.dat", "");
+  writeFile("GENERAL.DAT", "");
+  type("n");
+  runDoor();
+  const uint16_t expected[4] = {0, 1, 0, 1};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(game::gameState.bankPresent[i], expected[i]) << i;
+  EXPECT_EQ(game::gameState.optionalBanks, 2);
+}
+
+TEST_F(EntryTest, CallerWithoutColourOrGraphicsGetsAnsiButNoColour) {
+  std::string noColour = localDoorSys("JOHN DOE");
+  noColour.replace(noColour.find("GR\r\n"), 2, "NG");
+  writeFile("door.sys", noColour);
+  type("n");
+  runDoor();
+  EXPECT_EQ(door::doorState.callerAnsi, 1);
+  EXPECT_EQ(door::doorState.callerColour, 0);
+  EXPECT_EQ(door::callerInfo.graphicsFlag, 1);
+}
+
+TEST_F(EntryTest, DorinfoGraphicsTurnColourOn) {
+  writeConfig("DORINFO1.DEF");
+  writeFile("dorinfo1.def",
+            "THE BBS\r\nSAM\r\nSYSOP\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\nJOHN\r\nDOE\r\nMIAMI\r\n1\r\n"
+            "30\r\n45\r\n");
+  type("n");
+  runDoor();
+  EXPECT_EQ(door::doorState.callerColour, 1);
+  EXPECT_STREQ(door::callerInfo.boardName, "THE BBS");
+  EXPECT_STREQ(door::callerInfo.nodeText, "1");
+}
+
+}  // namespace

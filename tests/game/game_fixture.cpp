@@ -1,0 +1,39 @@
+#include "tests/game/game_fixture.h"
+
+#include <cstring>
+
+#include "door/bbs/door_state.h"
+#include "game/entry.h"
+#include "pc/program.h"
+
+namespace qvxtest {
+
+GameFixture::GameFixture() {
+  writeConfig("DOOR.SYS");
+  writeFile("door.sys", localDoorSys("JOHN DOE"));
+}
+
+void GameFixture::writeConfig(const std::string& dropFile, const std::string& bbsName,
+                              const std::string& sysopName, int roundsPerDay) {
+  setup::QuizConfig c;
+  std::strncpy(c.bbsSystemFile, dropFile.c_str(), sizeof c.bbsSystemFile - 1);
+  std::strncpy(c.bbsName, bbsName.c_str(), sizeof c.bbsName - 1);
+  std::strncpy(c.sysopName, sysopName.c_str(), sizeof c.sysopName - 1);
+  c.roundsPerDay = int16_t(roundsPerDay);
+  c.topScoreCount = 10;
+  auto bytes = setup::encodeConfig(c);
+  writeFile("qvx.cfg", std::string(bytes.begin(), bytes.end()));
+}
+
+int GameFixture::runDoor(std::vector<std::string> args) {
+  args.insert(args.begin(), "quizdoor");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStdout();
+  int code = pc::runProgram([&] { return game::quizMain(int(args.size()), argv.data()); });
+  output_ = testing::internal::GetCapturedStdout();
+  return code;
+}
+
+}  // namespace qvxtest

@@ -1,0 +1,28 @@
+// A whole visit of the game on the simulated PC: a configuration and a
+// local-login DOOR.SYS in the scratch directory, keys typed ahead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "setup/quiz_config.h"
+#include "tests/support/door_fixture.h"
+
+namespace qvxtest {
+
+class GameFixture : public DoorFixture {
+ protected:
+  GameFixture();
+  // qvx.cfg naming the drop file; the other fields as given.
+  void writeConfig(const std::string& dropFile, const std::string& bbsName = "The Test BBS",
+                   const std::string& sysopName = "Sam Sysop", int roundsPerDay = 3);
+  // quizdoor with these arguments; its exit code.
+  int runDoor(std::vector<std::string> args = {"qvx.cfg"});
+  // What the program wrote on standard output while it ran.
+  const std::string& output() const { return output_; }
+
+ private:
+  std::string output_;
+};
+
+}  // namespace qvxtest

@@ -1,0 +1,342 @@
+// Files by DOS name in a scratch directory: name lookup, open modes, sharing
+// locks seen from another process, lock files and whole-file replacement.
+#include "pc/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+class DosFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pc_dos_files.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+  void makeDir(const std::string& name) { ASSERT_EQ(mkdir(path(name).c_str(), 0755), 0); }
+  void writeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string readFile(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::set<std::string> entries(const std::string& name = ".") const {
+    std::set<std::string> names;
+    if (DIR* d = opendir(path(name).c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.insert(n);
+      }
+      closedir(d);
+    }
+    return names;
+  }
+
+  std::string dir;
+};
+
+// Runs fn in a child process (fcntl locks only keep other processes out) and
+// returns its exit status.
+int inChild(const std::function<int()>& fn) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(fn());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether another process could open the file with the given sharing.
+bool otherProcessCanOpen(const std::string& name, pc::OpenMode mode, pc::Sharing sharing) {
+  return inChild([&] { return pc::DosFile::open(name, mode, sharing) ? 1 : 0; }) == 1;
+}
+
+TEST_F(DosFilesTest, NamesMatchIgnoringCase) {
+  writeFile("qvx.usr", "");
+  makeDir("dir");
+  writeFile("dir/DOOR.SYS", "");
+  makeDir("Mixed");
+  makeDir("Mixed/Sub");
+  writeFile("Mixed/Sub/File.Txt", "");
+  struct Case {
+    const char* dosName;
+    const char* linuxName;
+  } cases[] = {
+      {"QVX.USR", "qvx.usr"},
+      {"qvx.usr", "qvx.usr"},
+      {"DIR\\door.sys", "dir/DOOR.SYS"},
+      {"dir/DOOR.SYS", "dir/DOOR.SYS"},
+      {"MIXED\\sub\\FILE.TXT", "Mixed/Sub/File.Txt"},
+      {"mixed\\\\SUB/file.txt", "Mixed/Sub/File.Txt"},
+      {"NEW.DAT", "NEW.DAT"},
+      {"DIR\\New.Dat", "dir/New.Dat"},
+      {"NODIR\\File.x", "NODIR/File.x"},
+      {"DIR\\..\\QVX.USR", "dir/../qvx.usr"},
+      {".\\QVX.USR", "./qvx.usr"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pc::resolveDosPath(dir + "\\" + c.dosName), path(c.linuxName)) << c.dosName;
+  }
+}
+
+TEST_F(DosFilesTest, AnExactMatchWinsOverOneIgnoringCase) {
+  writeFile("a.txt", "lower");
+  writeFile("A.TXT", "upper");
+  EXPECT_EQ(pc::resolveDosPath(path("a.txt")), path("a.txt"));
+  EXPECT_EQ(pc::resolveDosPath(path("A.TXT")), path("A.TXT"));
+  EXPECT_EQ(pc::resolveDosPath(path("a.TXT")), path("A.TXT"));  // first in byte order
+}
+
+TEST_F(DosFilesTest, BackslashesMakeAnAbsolutePath) {
+  writeFile("qvx.usr", "");
+  std::string dosDir = dir;
+  std::replace(dosDir.begin(), dosDir.end(), '/', '\\');
+  EXPECT_EQ(pc::resolveDosPath(dosDir + "\\QVX.USR"), path("qvx.usr"));
+}
+
+TEST_F(DosFilesTest, RelativeNamesStartInTheCurrentDirectory) {
+  writeFile("qvx.usr", "");
+  makeDir("dir");
+  writeFile("dir/DOOR.SYS", "");
+  char* old = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  EXPECT_EQ(pc::resolveDosPath("QVX.USR"), "qvx.usr");
+  EXPECT_EQ(pc::resolveDosPath("Dir\\door.sys"), "dir/DOOR.SYS");
+  EXPECT_TRUE(pc::dosFileExists("DIR\\DOOR.SYS"));
+  ASSERT_EQ(chdir(old), 0);
+  free(old);
+}
+
+TEST_F(DosFilesTest, OnlyFilesExist) {
+  writeFile("qvx.usr", "");
+  makeDir("dir");
+  EXPECT_TRUE(pc::dosFileExists(path("QVX.USR")));
+  EXPECT_FALSE(pc::dosFileExists(path("DIR")));
+  EXPECT_FALSE(pc::dosFileExists(path("MISSING.DAT")));
+}
+
+TEST_F(DosFilesTest, CreateWriteAndReadBack) {
+  {
+    auto file = pc::DosFile::open(path("SCORES.DAT"), pc::OpenMode::create);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->write("\x01\x02\x03", 3), 3);
+  }
+  EXPECT_EQ(readFile("SCORES.DAT"), "\x01\x02\x03");
+  auto file = pc::DosFile::open(path("scores.dat"), pc::OpenMode::read);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->length(), 3);
+  char buffer[8] = {};
+  EXPECT_EQ(file->read(buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer, 3), "\x01\x02\x03");
+  EXPECT_EQ(file->read(buffer, sizeof buffer), 0);
+}
+
+TEST_F(DosFilesTest, CreateTruncatesTheFileOfAnyCase) {
+  writeFile("scores.dat", "a long old content");
+  auto file = pc::DosFile::open(path("SCORES.DAT"), pc::OpenMode::create);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->length(), 0);
+  file->write("new", 3);
+  file->close();
+  EXPECT_FALSE(file->isOpen());
+  EXPECT_EQ(readFile("scores.dat"), "new");
+  EXPECT_EQ(entries(), std::set<std::string>{"scores.dat"});
+}
+
+TEST_F(DosFilesTest, AppendAddsAtTheEnd) {
+  for (const char* piece : {"one,", "two"}) {
+    auto file = pc::DosFile::open(path("QVX.USR"), pc::OpenMode::append);
+    ASSERT_TRUE(file);
+    file->write(piece, 4);
+  }
+  EXPECT_EQ(readFile("QVX.USR"), std::string("one,two\0", 8));
+}
+
+TEST_F(DosFilesTest, ReadAndReadWriteNeedAnExistingFile) {
+  EXPECT_FALSE(pc::DosFile::open(path("MISSING"), pc::OpenMode::read));
+  EXPECT_FALSE(pc::DosFile::open(path("MISSING"), pc::OpenMode::readWrite));
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(DosFilesTest, SeekThenReadOrOverwrite) {
+  writeFile("rec.dat", "AAAABBBBCCCC");
+  auto file = pc::DosFile::open(path("REC.DAT"), pc::OpenMode::readWrite);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->seek(4));
+  char buffer[4];
+  EXPECT_EQ(file->read(buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, 4), "BBBB");
+  ASSERT_TRUE(file->seek(8));
+  EXPECT_EQ(file->write("xy", 2), 2);
+  EXPECT_FALSE(file->seek(-1));
+  file->close();
+  EXPECT_EQ(readFile("rec.dat"), "AAAABBBBxyCC");
+}
+
+TEST_F(DosFilesTest, WritingAFileOpenedForReadingFails) {
+  writeFile("ro.dat", "keep");
+  auto file = pc::DosFile::open(path("ro.dat"), pc::OpenMode::read);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->write("x", 1), -1);
+  EXPECT_EQ(readFile("ro.dat"), "keep");
+}
+
+TEST_F(DosFilesTest, MovingAFileMovesItsDescriptor) {
+  writeFile("f.dat", "abc");
+  auto file = pc::DosFile::open(path("f.dat"), pc::OpenMode::read);
+  ASSERT_TRUE(file);
+  pc::DosFile moved = std::move(*file);
+  EXPECT_FALSE(file->isOpen());
+  EXPECT_TRUE(moved.isOpen());
+  EXPECT_EQ(moved.length(), 3);
+  auto other = pc::DosFile::open(path("f.dat"), pc::OpenMode::read);
+  ASSERT_TRUE(other);
+  *other = std::move(moved);
+  EXPECT_FALSE(moved.isOpen());
+  EXPECT_EQ(other->length(), 3);
+}
+
+TEST_F(DosFilesTest, DenyAllKeepsOtherProcessesOut) {
+  writeFile("pcboard.sys", "image");
+  struct Case {
+    const char* name;
+    pc::OpenMode heldWith, otherMode;
+    pc::Sharing otherSharing;
+  } cases[] = {
+      {"writer, other writer", pc::OpenMode::readWrite, pc::OpenMode::readWrite,
+       pc::Sharing::denyAll},
+      {"writer, other reader", pc::OpenMode::readWrite, pc::OpenMode::read, pc::Sharing::denyAll},
+      {"writer, other sharing reader", pc::OpenMode::readWrite, pc::OpenMode::read,
+       pc::Sharing::denyNone},
+      {"reader, other reader", pc::OpenMode::read, pc::OpenMode::read, pc::Sharing::denyAll},
+      {"reader, other writer", pc::OpenMode::read, pc::OpenMode::readWrite, pc::Sharing::denyAll},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto held = pc::DosFile::open(path("PCBOARD.SYS"), c.heldWith, pc::Sharing::denyAll);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(otherProcessCanOpen(path("PCBOARD.SYS"), c.otherMode, c.otherSharing));
+    held->close();
+    EXPECT_TRUE(otherProcessCanOpen(path("PCBOARD.SYS"), c.otherMode, c.otherSharing));
+  }
+}
+
+TEST_F(DosFilesTest, DenyNoneLetsOthersShare) {
+  writeFile("qvx.scr", "");
+  auto held = pc::DosFile::open(path("QVX.SCR"), pc::OpenMode::readWrite);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(otherProcessCanOpen(path("QVX.SCR"), pc::OpenMode::read, pc::Sharing::denyNone));
+}
+
+TEST_F(DosFilesTest, DenyAllCreateLeavesAHeldFileUntouched) {
+  writeFile("held.dat", "precious");
+  auto held = pc::DosFile::open(path("held.dat"), pc::OpenMode::readWrite, pc::Sharing::denyAll);
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(otherProcessCanOpen(path("HELD.DAT"), pc::OpenMode::create, pc::Sharing::denyAll));
+  EXPECT_EQ(readFile("held.dat"), "precious");
+}
+
+// Whether another process finds the lock file free, without waiting.
+bool lockFileFree(const std::string& lockPath) {
+  return inChild([&] {
+           int fd = open(lockPath.c_str(), O_RDWR);
+           if (fd < 0) return 2;
+           flock lock{};
+           lock.l_type = F_WRLCK;
+           lock.l_whence = SEEK_SET;
+           return fcntl(fd, F_SETLK, &lock) == 0 ? 1 : 0;
+         }) == 1;
+}
+
+TEST_F(DosFilesTest, FileLockHoldsALockFileBesideTheFile) {
+  writeFile("qvx.scr", "");
+  {
+    auto lock = pc::FileLock::acquire(path("QVX.SCR"));
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(entries(), (std::set<std::string>{"qvx.scr", "qvx.scr.lck"}));
+    EXPECT_FALSE(lockFileFree(path("qvx.scr.lck")));
+    pc::FileLock moved = std::move(*lock);
+    lock.reset();
+    EXPECT_FALSE(lockFileFree(path("qvx.scr.lck")));
+  }
+  EXPECT_TRUE(lockFileFree(path("qvx.scr.lck")));
+}
+
+TEST_F(DosFilesTest, FileLockFailsWhereNoLockFileCanBeMade) {
+  EXPECT_FALSE(pc::FileLock::acquire(path("NODIR\\QVX.SCR")));
+}
+
+TEST_F(DosFilesTest, ReplaceFileWritesAWholeNewFile) {
+  const uint8_t bytes[] = {0x51, 0x00, 0xFF, 0x0D, 0x0A};
+  mode_t oldMask = umask(077);
+  EXPECT_TRUE(pc::replaceFile(path("BULLETIN.TXT"), bytes));
+  umask(oldMask);
+  EXPECT_EQ(readFile("BULLETIN.TXT"), std::string("\x51\x00\xFF\r\n", 5));
+  struct stat st;
+  ASSERT_EQ(stat(path("BULLETIN.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(entries(), std::set<std::string>{"BULLETIN.TXT"});
+}
+
+TEST_F(DosFilesTest, ReplaceFileKeepsTheOldNameAndMode) {
+  writeFile("qvx.scr", "old old old");
+  ASSERT_EQ(chmod(path("qvx.scr").c_str(), 0640), 0);
+  const uint8_t bytes[] = {'n', 'e', 'w'};
+  EXPECT_TRUE(pc::replaceFile(path("QVX.SCR"), bytes));
+  EXPECT_EQ(readFile("qvx.scr"), "new");
+  struct stat st;
+  ASSERT_EQ(stat(path("qvx.scr").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(entries(), std::set<std::string>{"qvx.scr"});
+}
+
+TEST_F(DosFilesTest, ReplaceFileFailsWithoutADirectory) {
+  const uint8_t bytes[] = {'x'};
+  EXPECT_FALSE(pc::replaceFile(path("NODIR\\QVX.SCR"), bytes));
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(DosFilesTest, ReplaceFileFailsOverADirectoryAndLeavesNoTemporary) {
+  makeDir("target");
+  writeFile("target/inside", "kept");
+  const uint8_t bytes[] = {'x'};
+  EXPECT_FALSE(pc::replaceFile(path("TARGET"), bytes));
+  EXPECT_EQ(entries(), std::set<std::string>{"target"});
+  EXPECT_EQ(readFile("target/inside"), "kept");
+}
+
+TEST_F(DosFilesTest, ReplaceFileThatCannotBeWrittenKeepsTheOldContent) {
+  writeFile("qvx.scr", "old content");
+  std::vector<uint8_t> bytes(4096, 'n');
+  int result = inChild([&] {
+    // Writes beyond 100 bytes fail with EFBIG instead of a signal.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    return pc::replaceFile(path("QVX.SCR"), bytes) ? 1 : 0;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(readFile("qvx.scr"), "old content");
+  EXPECT_EQ(entries(), std::set<std::string>{"qvx.scr"});
+}
+
+}  // namespace

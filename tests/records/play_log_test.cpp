@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "door/bbs/door_state.h"
+#include "game/game_state.h"
+#include "records/play_log.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+using qvxtest::DoorFixture;
+
+// A 37-byte record as the file holds it.
+std::string record(const std::string& name, const std::string& date, int rounds) {
+  std::string r(37, '\0');
+  r.replace(0, name.size(), name);
+  r.replace(26, date.size(), date);
+  r[35] = char(rounds & 0xFF);
+  r[36] = char((rounds >> 8) & 0xFF);
+  return r;
+}
+
+const std::string today = "12/22/26";
+const std::string yesterday = "12/21/26";
+const std::string placeholder1 = record("NONE", "99/99/99", 1);
+const std::string placeholder2 = record("NONE", "99/99/99", 2);
+
+class PlayLogTest : public DoorFixture {
+ protected:
+  PlayLogTest() {
+    door::copyField(door::callerInfo.fullName, "JOHN DOE");
+    door::copyField(door::callerInfo.todayDate, today);
+    door::doorState.localDisplay = 1;
+    door::doorState.callerAnsi = 1;
+    door::doorState.callerColour = 1;
+    game::quizConfig.roundsPerDay = 3;
+  }
+  int check() {
+    return run([] { records::checkPlayLog(); });
+  }
+};
+
+TEST_F(PlayLogTest, MissingLogIsCreatedWithPlaceholderAndTheVisitEnds) {
+  EXPECT_EQ(check(), 0);
+  EXPECT_EQ(readFile("qvx.usr"), placeholder2);
+  EXPECT_EQ(row(1).substr(0, 21), "ERROR opening QVX.USR");
+  EXPECT_EQ(row(2).substr(0, 25), " Notify SysOp of Error...");
+  EXPECT_GE(nowMs(), 4000);
+}
+
+TEST_F(PlayLogTest, LogThatCannotBeCreatedSaysSo) {
+  std::filesystem::create_directory("qvx.usr");  // neither readable nor replaceable
+  EXPECT_EQ(check(), 0);
+  EXPECT_NE(screen().find("Can't open file QVX.USR"), std::string::npos);
+  EXPECT_GE(nowMs(), 8000);
+}
+
+TEST_F(PlayLogTest, FirstVisitOfTheDayCutsTheLogBackToThePlaceholder) {
+  struct Case {
+    const char* what;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"only yesterday", placeholder1 + record("JOHN DOE", yesterday, 3) + record("ANN", yesterday, 1)},
+      {"partial record at the end", placeholder1 + record("JOHN DOE", yesterday, 1) + "JOHN"},
+      {"today's record cut short", placeholder1 + record("JOHN DOE", today, 3).substr(0, 36)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("qvx.usr", c.log);
+    game::gameState = game::GameState{};
+    EXPECT_EQ(check(), -1);
+    EXPECT_EQ(readFile("qvx.usr"), placeholder1);
+    EXPECT_EQ(game::gameState.roundsToday, 0);
+    EXPECT_STREQ(game::gameState.playLogEntry.name, "JOHN DOE");
+    EXPECT_STREQ(game::gameState.playLogEntry.date, "12/22/26");
+  }
+}
+
+TEST_F(PlayLogTest, RecordsOfTodaySetRoundsTodayAndKeepTheFile) {
+  std::string log = placeholder1 + record("ANN", today, 2) + record("JOHN DOE", today, 1) +
+                    record("JOHN DOE", yesterday, 2) + record("JOHN DOE", today, 2);
+  writeFile("qvx.usr", log);
+  EXPECT_EQ(check(), -1);
+  EXPECT_EQ(game::gameState.roundsToday, 2);
+  EXPECT_EQ(readFile("qvx.usr"), log);
+}
+
+TEST_F(PlayLogTest, AnotherCallersRecordOfTodayKeepsTheLog) {
+  std::string log = placeholder1 + record("ANN", today, 3);
+  writeFile("qvx.usr", log);
+  EXPECT_EQ(check(), -1);
+  EXPECT_EQ(game::gameState.roundsToday, 0);
+  EXPECT_EQ(readFile("qvx.usr"), log);
+}
+
+TEST_F(PlayLogTest, CallerAtTheLimitIsRefusedWithTheDailyLimitScreen) {
+  game::quizConfig.roundsPerDay = 2;
+  writeFile("qvx.usr", placeholder1 + record("JOHN DOE", today, 1) + record("JOHN DOE", today, 2));
+  EXPECT_EQ(check(), 0);
+  EXPECT_EQ(row(9), "             You have played the maximum  number of rounds (2)                  ");
+  EXPECT_EQ(row(10).substr(0, 62), "             allowed for the day.  Please play again tomorrow.");
+  EXPECT_EQ(row(11).substr(0, 50), "                 Thank You for playing QUORVEX !!");
+  EXPECT_GE(nowMs(), 4000);
+}
+
+TEST_F(PlayLogTest, ZeroRoundsPerDayRefusesOnlyCallersWithARecordOfToday) {
+  game::quizConfig.roundsPerDay = 0;
+  writeFile("qvx.usr", placeholder1 + record("ANN", today, 0));
+  EXPECT_EQ(check(), -1);
+  writeFile("qvx.usr", placeholder1 + record("JOHN DOE", today, 0));
+  EXPECT_EQ(check(), 0);
+}
+
+TEST_F(PlayLogTest, CallerNamedNoneNeverMatchesThePlaceholder) {
+  door::copyField(door::callerInfo.fullName, "NONE");
+  game::quizConfig.roundsPerDay = 1;
+  writeFile("qvx.usr", placeholder2);
+  EXPECT_EQ(check(), -1);
+  EXPECT_EQ(readFile("qvx.usr"), placeholder1);
+}
+
+TEST_F(PlayLogTest, NameComparisonIsExact) {
+  game::quizConfig.roundsPerDay = 1;
+  writeFile("qvx.usr", placeholder1 + record("John Doe", today, 5) + record("JOHN DOE ", today, 5));
+  EXPECT_EQ(check(), -1);
+}
+
+TEST_F(PlayLogTest, NameWithoutItsNulStopsAtTheFieldWidth) {
+  game::quizConfig.roundsPerDay = 1;
+  std::string r = record("", today, 1);
+  r.replace(0, 26, std::string(26, 'A'));  // no NUL in the name field
+  door::copyField(door::callerInfo.fullName, std::string(25, 'A'));
+  writeFile("qvx.usr", placeholder1 + r);
+  EXPECT_EQ(check(), -1);  // 26 A's are not the caller's 25
+}
+
+TEST_F(PlayLogTest, AppendAddsOneRecordWithRoundsToday) {
+  writeFile("qvx.usr", placeholder1);
+  ASSERT_EQ(check(), -1);
+  game::gameState.roundsToday = 2;
+  EXPECT_EQ(run([] { records::appendPlayLog(); }), -1);
+  game::gameState.roundsToday = 3;
+  EXPECT_EQ(run([] { records::appendPlayLog(); }), -1);
+  EXPECT_EQ(readFile("qvx.usr"),
+            placeholder1 + record("JOHN DOE", today, 2) + record("JOHN DOE", today, 3));
+}
+
+TEST_F(PlayLogTest, AppendCreatesAMissingLog) {
+  std::strcpy(game::gameState.playLogEntry.name, "ANN");
+  std::strcpy(game::gameState.playLogEntry.date, "12/22/26");
+  game::gameState.roundsToday = 1;
+  EXPECT_EQ(run([] { records::appendPlayLog(); }), -1);
+  EXPECT_EQ(readFile("qvx.usr"), record("ANN", today, 1));
+}
+
+TEST_F(PlayLogTest, AppendThatFailsTellsTheCallerAndPlayGoesOn) {
+  std::filesystem::create_directory("qvx.usr");
+  EXPECT_EQ(run([] { records::appendPlayLog(); }), -1);
+  EXPECT_EQ(row(2).substr(0, 23), "Can't open file QVX.USR");
+  EXPECT_EQ(row(3).substr(0, 23), "Notify Sysop of failure");
+  EXPECT_EQ(attr(2, 1), 0x0C);
+  EXPECT_GE(nowMs(), 3000);
+}
+
+}  // namespace

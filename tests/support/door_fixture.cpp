@@ -1,0 +1,119 @@
+#include "tests/support/door_fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "door/bbs/door_state.h"
+#include "door/terminal/clock_tick.h"
+#include "door/terminal/keys.h"
+#include "game/game_state.h"
+#include "pc/program.h"
+
+namespace qvxtest {
+
+DoorFixture::DoorFixture() {
+  char templ[] = "/tmp/qvxtest-XXXXXX";
+  dir_ = mkdtemp(templ);
+  oldDir_ = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  pc::MachineOptions options;
+  options.clock = pc::makeSimulatedClock({2026, 12, 22, 2, 10, 0, 0, 0});
+  machine_ = std::make_unique<pc::Machine>(std::move(options));
+  door::resetDoor();
+  door::tickCounters = door::TickCounters{};
+  door::keyHooks = door::KeyHooks{};
+  game::resetGame();
+}
+
+DoorFixture::~DoorFixture() {
+  door::resetDoor();
+  machine_.reset();
+  std::filesystem::current_path(oldDir_);
+  std::filesystem::remove_all(dir_);
+}
+
+std::string DoorFixture::row(int r) const { return machine_->video().rowText(r - 1); }
+
+std::string DoorFixture::text(int r, int column, int length) const {
+  return row(r).substr(size_t(column - 1), size_t(length));
+}
+
+uint8_t DoorFixture::attr(int r, int column) const {
+  return machine_->video().cell(r - 1, column - 1).attr;
+}
+
+std::string DoorFixture::screen() const {
+  std::string all;
+  for (int r = 1; r <= 25; ++r) {
+    std::string line = row(r);
+    line.erase(line.find_last_not_of(' ') + 1);
+    all += line + (r < 25 ? "\n" : "");
+  }
+  return all;
+}
+
+void DoorFixture::type(const std::string& keys) {
+  for (char c : keys) press(pc::asciiKey(uint8_t(c)));
+}
+
+void DoorFixture::press(uint16_t biosKey) {
+  int64_t now = machine_->clock().nowMicros();
+  nextKeyMicros_ = std::max(nextKeyMicros_, now) + 20000;
+  machine_->at(nextKeyMicros_, [this, biosKey] { machine_->keyboard().push(biosKey); });
+}
+
+void DoorFixture::keyAfter(unsigned ms, uint16_t biosKey) {
+  machine_->after(ms, [this, biosKey] { machine_->keyboard().push(biosKey); });
+}
+
+void DoorFixture::writeFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+std::string DoorFixture::readFile(const std::string& name) const {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+bool DoorFixture::fileExists(const std::string& name) const {
+  return std::filesystem::exists(name);
+}
+
+int DoorFixture::run(const std::function<void()>& body) {
+  return pc::runProgram([&] {
+    body();
+    return -1;
+  });
+}
+
+std::string DoorFixture::localDoorSys(const std::string& name, int minutesLeft, int pageLength) {
+  std::vector<std::string> lines(52, "");
+  lines[0] = "COM0:";
+  lines[1] = "0";
+  lines[2] = "8";
+  lines[3] = "1";
+  lines[4] = "19200";
+  lines[5] = "Y";
+  lines[6] = "N";
+  lines[7] = "N";
+  lines[8] = "N";
+  lines[9] = name;
+  lines[10] = "SPRINGFIELD";
+  lines[14] = "30";
+  lines[18] = std::to_string(minutesLeft);
+  lines[19] = "GR";
+  lines[20] = std::to_string(pageLength);
+  lines[25] = "7";
+  std::string file;
+  for (const std::string& l : lines) file += l + "\r\n";
+  return file;
+}
+
+}  // namespace qvxtest

@@ -1,0 +1,315 @@
+// The pseudo-terminal harness: forkpty for the program, a non-blocking master
+// read into libvterm, waitpid for the end. Everything waits with poll and a
+// deadline, so a program that hangs fails a test instead of stopping it.
+#include "tests/support/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
+namespace qvxtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Duration = PtySession::Duration;
+
+Duration remaining(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<Duration>(deadline - Clock::now());
+  return std::max(left, Duration{0});
+}
+
+// The child's environment: ours, a terminal of the given type with a UTF-8
+// locale, then the options' additions and removals.
+std::vector<std::string> childEnvironment(const PtyOptions& options) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string text = *entry;
+    size_t equals = text.find('=');
+    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  variables.erase("COLUMNS");
+  variables.erase("LINES");
+  variables["TERM"] = options.term;
+  variables["LANG"] = "C.UTF-8";
+  variables["LC_ALL"] = "C.UTF-8";
+  for (const auto& [name, value] : options.environment) {
+    if (value.empty()) {
+      variables.erase(name);
+    } else {
+      variables[name] = value;
+    }
+  }
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | cp >> 6);
+    out += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += char(0xE0 | cp >> 12);
+    out += char(0x80 | (cp >> 6 & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xF0 | cp >> 18);
+    out += char(0x80 | (cp >> 12 & 0x3F));
+    out += char(0x80 | (cp >> 6 & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+int colourIndex(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+    return -1;
+  }
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  return -2;  // a direct RGB colour
+}
+
+// Runs in the child: never returns.
+[[noreturn]] void execChild(const PtyOptions& options, std::vector<char*>& argv,
+                            std::vector<char*>& envp) {
+  if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
+    _exit(126);
+  }
+  execvpe(options.program.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
+}  // namespace
+
+std::unique_ptr<PtySession> PtySession::start(const PtyOptions& options) {
+  std::vector<std::string> args = {options.program};
+  args.insert(args.end(), options.args.begin(), options.args.end());
+  std::vector<std::string> environment = childEnvironment(options);
+  std::vector<char*> argv = pointersTo(args), envp = pointersTo(environment);
+
+  winsize size{};
+  size.ws_row = uint16_t(options.rows);
+  size.ws_col = uint16_t(options.columns);
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return nullptr;
+  if (pid == 0) execChild(options, argv, envp);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  return std::make_unique<PtySession>(Key{}, master, pid, options.rows, options.columns);
+}
+
+PtySession::PtySession(Key, int master, pid_t pid, int rows, int columns)
+    : master_(master),
+      pid_(pid),
+      rows_(rows),
+      columns_(columns),
+      vterm_(vterm_new(rows, columns), vterm_free) {
+  vterm_set_utf8(vterm_.get(), 1);
+  vterm_output_set_callback(vterm_.get(), onOutput, this);
+  screen_ = vterm_obtain_screen(vterm_.get());
+  vterm_screen_reset(screen_, 1);
+}
+
+PtySession::~PtySession() {
+  if (!exitStatus_) kill();
+  close(master_);
+}
+
+// The terminal's answers to the program's queries (cursor position, device
+// attributes) go back as typed input.
+void PtySession::onOutput(const char* bytes, size_t length, void* user) {
+  auto* session = static_cast<PtySession*>(user);
+  [[maybe_unused]] ssize_t written = write(session->master_, bytes, length);
+}
+
+bool PtySession::pump(Duration wait) {
+  if (masterClosed_) {
+    std::this_thread::sleep_for(std::min(wait, Duration{10}));
+    return false;
+  }
+  pollfd fd{master_, POLLIN, 0};
+  if (poll(&fd, 1, int(wait.count())) <= 0) return false;
+  bool got = false;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      vterm_input_write(vterm_.get(), buffer, size_t(n));
+      got = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // EIO (or end of file): every descriptor of the slave side is closed.
+    if (n == 0 || errno != EAGAIN) masterClosed_ = true;
+    break;
+  }
+  vterm_screen_flush_damage(screen_);
+  return got;
+}
+
+bool PtySession::send(std::string_view bytes) {
+  auto deadline = Clock::now() + defaultTimeout;
+  while (!bytes.empty()) {
+    ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(size_t(n));
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      return false;
+    } else if (Clock::now() >= deadline) {
+      return false;
+    } else {
+      pump(Duration{10});  // the program may be waiting to write before it reads
+    }
+  }
+  return true;
+}
+
+bool PtySession::waitForText(std::string_view text, Duration timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (screenText().find(text) != std::string::npos) return true;
+    if (masterClosed_ || Clock::now() >= deadline) return false;
+    pump(std::min(remaining(deadline), Duration{50}));
+  }
+}
+
+bool PtySession::waitForTextGone(std::string_view text, Duration timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (screenText().find(text) == std::string::npos) return true;
+    if (masterClosed_ || Clock::now() >= deadline) return false;
+    pump(std::min(remaining(deadline), Duration{50}));
+  }
+}
+
+void PtySession::settle(Duration quiet, Duration timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (!masterClosed_ && Clock::now() < deadline) {
+    if (!pump(std::min(remaining(deadline), quiet))) return;
+  }
+}
+
+std::string PtySession::rowText(int row) const {
+  std::string text;
+  for (int column = 0; column < columns_; ++column) {
+    VTermScreenCell c;
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
+    if (c.chars[0] == uint32_t(-1)) continue;  // the right half of a wide character
+    if (c.chars[0] == 0) text += ' ';
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
+      appendUtf8(text, c.chars[i]);
+    }
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string PtySession::screenText() const {
+  std::string text;
+  for (int row = 0; row < rows_; ++row) {
+    if (row > 0) text += '\n';
+    text += rowText(row);
+  }
+  return text;
+}
+
+ScreenCell PtySession::cell(int row, int column) const {
+  VTermScreenCell c;
+  vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
+  ScreenCell result;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
+    if (c.chars[i] != uint32_t(-1)) appendUtf8(result.text, c.chars[i]);
+  }
+  result.foreground = colourIndex(c.fg, true);
+  result.background = colourIndex(c.bg, false);
+  result.bold = c.attrs.bold;
+  result.blink = c.attrs.blink;
+  result.reverse = c.attrs.reverse;
+  return result;
+}
+
+int PtySession::cursorRow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &pos);
+  return pos.row;
+}
+
+int PtySession::cursorColumn() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &pos);
+  return pos.col;
+}
+
+std::optional<termios> PtySession::terminalModes() const {
+  termios modes;
+  if (tcgetattr(master_, &modes) != 0) return std::nullopt;
+  return modes;
+}
+
+void PtySession::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vterm_.get(), rows, columns);
+  winsize size{};
+  size.ws_row = uint16_t(rows);
+  size.ws_col = uint16_t(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+bool PtySession::reap(bool block) {
+  if (exitStatus_) return true;
+  int status = 0;
+  pid_t done;
+  do {
+    done = waitpid(pid_, &status, block ? 0 : WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done != pid_) return false;
+  exitStatus_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  return true;
+}
+
+std::optional<int> PtySession::waitForExit(Duration timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (!reap(false)) {
+    if (Clock::now() >= deadline) return std::nullopt;
+    pump(std::min(remaining(deadline), Duration{20}));
+  }
+  while (pump(Duration{0})) {
+  }
+  return exitStatus_;
+}
+
+void PtySession::signal(int sig) {
+  if (!exitStatus_) ::kill(pid_, sig);
+}
+
+int PtySession::kill() {
+  if (!exitStatus_) {
+    ::kill(-pid_, SIGKILL);  // the program's session, with anything it started
+    ::kill(pid_, SIGKILL);
+    reap(true);
+  }
+  return *exitStatus_;
+}
+
+}  // namespace qvxtest

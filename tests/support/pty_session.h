@@ -1,0 +1,117 @@
+// A program run under a pseudo-terminal, its screen kept by libvterm, an
+// independent terminal emulator: what a person at that terminal would see.
+// Rows and columns are 0-based.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace qvxtest {
+
+struct PtyOptions {
+  std::string program;            // a path, or a name looked up in PATH
+  std::vector<std::string> args;  // after the program's name
+  // Set in the child's environment after TERM, LANG and LC_ALL, so these may
+  // be overridden too; a variable set to "" here is removed.
+  std::map<std::string, std::string> environment;
+  std::string workingDirectory;  // the parent's when empty
+  std::string term = "xterm-256color";
+  int rows = 25;
+  int columns = 80;
+};
+
+// A cell of the screen as libvterm holds it. A colour is the palette index
+// (0-255) or -1 for the terminal's default colour.
+struct ScreenCell {
+  std::string text;  // UTF-8; "" for an empty cell
+  int foreground = -1;
+  int background = -1;
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+};
+
+class PtySession {
+  struct Key {};
+
+ public:
+  using Duration = std::chrono::milliseconds;
+  static constexpr Duration defaultTimeout{10'000};
+
+  // Starts the program; nullptr when the terminal or the process cannot be
+  // made (a program that cannot be run exits with status 127 instead).
+  static std::unique_ptr<PtySession> start(const PtyOptions& options);
+  // Kills the program if it still runs and reaps it.
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Types bytes at the terminal. False when they could not all be written.
+  bool send(std::string_view bytes);
+
+  // Reads the program's output until the text shows anywhere on the screen
+  // (within one row) or the timeout passes.
+  bool waitForText(std::string_view text, Duration timeout = defaultTimeout);
+  // Reads the program's output until the text no longer shows.
+  bool waitForTextGone(std::string_view text, Duration timeout = defaultTimeout);
+  // Reads whatever output is there for as long as it keeps coming, at most
+  // `timeout`; returns once the terminal has been quiet for `quiet`.
+  void settle(Duration quiet = Duration{200}, Duration timeout = defaultTimeout);
+
+  // The screen as UTF-8: rows joined by "\n", each without trailing blanks.
+  std::string screenText() const;
+  std::string rowText(int row) const;
+  ScreenCell cell(int row, int column) const;
+  int cursorRow() const;
+  int cursorColumn() const;
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+  // The terminal's modes as the program left them (echo, canonical input),
+  // nothing when they cannot be read.
+  std::optional<termios> terminalModes() const;
+
+  // Resizes the terminal (the program gets SIGWINCH).
+  void resize(int rows, int columns);
+
+  // Waits for the program to end, reading its output meanwhile: its exit
+  // code, 128 + the signal's number when a signal ended it, or nothing when
+  // it still runs after the timeout.
+  std::optional<int> waitForExit(Duration timeout = defaultTimeout);
+  // Sends a signal to the program.
+  void signal(int sig);
+  // Kills the program (SIGKILL) and reaps it; its exit status.
+  int kill();
+  pid_t pid() const { return pid_; }
+
+  PtySession(Key, int master, pid_t pid, int rows, int columns);
+
+ private:
+  // Reads what is there, waiting at most `wait` for the first bytes; false
+  // when nothing came.
+  bool pump(Duration wait);
+  bool reap(bool block);
+  static void onOutput(const char* bytes, size_t length, void* user);
+
+  int master_;
+  bool masterClosed_ = false;  // the terminal's other side is gone: no more output
+  pid_t pid_;
+  std::optional<int> exitStatus_;
+  int rows_;
+  int columns_;
+  std::unique_ptr<VTerm, void (*)(VTerm*)> vterm_;
+  VTermScreen* screen_;
+};
+
+}  // namespace qvxtest
