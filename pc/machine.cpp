@@ -152,8 +152,8 @@ void Machine::service() {
   ClearOnExit done{servicing_};
   pollHost();
   runDueEvents();
-  if (breakPending_) {
-    breakPending_ = false;
+  while (breakPending_ > 0) {
+    --breakPending_;
     Registers r;
     intr(breakVector, r);
   }

@@ -91,8 +91,9 @@ class Machine {
   // A host event at a time of the machine's clock (scripted tests).
   void at(int64_t micros, std::function<void()> event);
   void after(unsigned ms, std::function<void()> event);
-  // Ctrl-Break from the host: int 23h runs at the next service point.
-  void requestBreak() { breakPending_ = true; }
+  // Ctrl-Break from the host: int 23h runs at the next service point, once
+  // for every request.
+  void requestBreak() { ++breakPending_; }
   // The host asks the program to end (SIGHUP, SIGTERM): the listeners run at
   // the next service point.
   void requestHangup() { hangupPending_ = true; }
@@ -134,7 +135,7 @@ class Machine {
   bool interruptsOn_ = true;
   int handlerDepth_ = 0;  // hardware interrupt handlers running
   bool servicing_ = false;
-  bool breakPending_ = false;
+  unsigned breakPending_ = 0;  // Ctrl-Breaks requested and not yet delivered
   bool hangupPending_ = false;
   uint64_t ticksDelivered_ = 0;
   uint64_t nextTick_ = 1;    // the tick the timer raises next

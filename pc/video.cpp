@@ -11,6 +11,7 @@ namespace {
 constexpr uint8_t setCursorPosition = 0x02;
 constexpr uint8_t readCursorPosition = 0x03;
 constexpr uint8_t scrollWindowUp = 0x06;
+constexpr uint8_t readCharAndAttribute = 0x08;
 constexpr uint8_t writeCharAndAttribute = 0x09;
 constexpr uint8_t teletypeOutput = 0x0E;
 
@@ -36,6 +37,9 @@ void Video::service(Registers& r) {
       break;
     case scrollWindowUp:
       scrollUp(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
+      break;
+    case readCharAndAttribute:
+      r.ax = uint16_t(cells_[row_][column_].attr << 8 | cells_[row_][column_].ch);
       break;
     case writeCharAndAttribute:
       writeCells(r.al(), r.bl(), r.cx);

@@ -23,7 +23,8 @@ class Video {
   static constexpr int columns = 80;
 
   // The BIOS int 10h services: 02h set cursor, 03h read cursor, 06h scroll
-  // up or clear a window, 09h write character and attribute, 0Eh teletype.
+  // up or clear a window, 08h read character and attribute, 09h write
+  // character and attribute, 0Eh teletype.
   // Other services are ignored.
   void service(Registers& r);
 

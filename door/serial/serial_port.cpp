@@ -50,6 +50,14 @@ bool chooseUartResources(uint16_t portNumber) {
   return true;
 }
 
+// The host ends the call (SIGHUP, SIGTERM): the door leaves as after a lost
+// carrier.
+void onHostHangup() {
+  doorState.remoteOff = 1;
+  doorState.exitReason = 1;
+  doorState.doorExit = 1;
+}
+
 void hookVectors() {
   installTickHandler();
   installScreenHooks();
@@ -97,6 +105,7 @@ void serialOpen(uint16_t portNumber) {
   doorState.outputAbort = 0;
   doorState.carrierCheck = 1;
   hookVectors();
+  pc::machine().onHangup(onHostHangup);
 }
 
 void serialClose() {

@@ -139,5 +139,44 @@ TEST(PtySession, ResizeReachesTheProgram) {
   EXPECT_EQ(session->columns(), 40);
 }
 
+TEST(PtySession, RepeatEndingShortOfTheMarginLeavesTheCursorOnTheRow) {
+  auto session = runShell(R"(printf '\033[25;1H=\033[78bZ'; sleep 30)");
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(session->waitForText("Z"));
+  EXPECT_EQ(session->rowText(24), std::string(79, '=') + "Z");
+  EXPECT_EQ(session->rowText(23), "");
+}
+
+struct RepeatCase {
+  const char* name;
+  std::vector<std::string> pieces;  // fed one after another
+  std::string expanded;
+};
+
+class RepeatExpansion : public testing::TestWithParam<RepeatCase> {};
+
+TEST_P(RepeatExpansion, RepeatsTheLastGraphicCharacter) {
+  RepeatExpander expander;
+  std::string out;
+  for (const std::string& piece : GetParam().pieces) out += expander.feed(piece);
+  EXPECT_EQ(out, GetParam().expanded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, RepeatExpansion,
+    testing::Values(RepeatCase{"Count", {"a\033[3b"}, "aaaa"},
+                    RepeatCase{"DefaultCountIsOne", {"a\033[b"}, "aa"},
+                    RepeatCase{"AfterColour", {"X\033[31m\033[2b"}, "X\033[31mXX"},
+                    RepeatCase{"Utf8Character",
+                               {"\xe2\x94\x80\033[2b"},
+                               "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80"},
+                    RepeatCase{"SplitAcrossPieces", {"q\033", "[", "2", "b!"}, "qqq!"},
+                    RepeatCase{"ControlsAreNotRepeated", {"a\r\033[1b"}, "a\ra"},
+                    RepeatCase{"OtherSequencesPass",
+                               {"\033[?7l\033[1;2b\033(B\033[4;8H"},
+                               "\033[?7l\033[1;2b\033(B\033[4;8H"},
+                    RepeatCase{"PlainText", {"hello"}, "hello"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace qvxtest

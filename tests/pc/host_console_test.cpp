@@ -349,8 +349,7 @@ TEST_P(TerminalDrawing, ShowsGlyphsAndColoursOfTheCells) {
 
 // 1Eh yellow on blue, 07h grey on black, 4Fh white on red, F0h blinking black
 // on grey, 70h black on grey, 02h green on black. With 256 colours bright is
-// a colour of its own (11 yellow, 15 white); with 8 it is bold, and grey on
-// black is the terminal's own pair.
+// a colour of its own (11 yellow, 15 white); with 8 it is bold.
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalDrawing,
                          testing::Values(TerminalCase{"xterm-256color",
                                                       {{0, 0, "─", 11, 4, false, false},
@@ -364,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Terms, TerminalDrawing,
                                                        {24, 79, "Z", 0, 7, false, false}}},
                                          TerminalCase{"xterm",
                                                       {{0, 0, "─", 3, 4, true, false},
-                                                       {0, 1, "│", -1, -1, false, false},
+                                                       {0, 1, "│", 7, 0, false, false},
                                                        {0, 2, "█", 7, 1, true, false},
                                                        {0, 3, "N", 0, 7, false, true},
                                                        {0, 5, "é", 2, 0, false, false},

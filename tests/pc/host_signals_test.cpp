@@ -47,14 +47,17 @@ TEST_P(HangupSignals, AskTheProgramToEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, HangupSignals, testing::Values(SIGHUP, SIGTERM));
 
-TEST_F(SignalSourceTest, EverySignalCounts) {
-  raise(SIGINT);
+TEST_F(SignalSourceTest, EachServicePointActsOnTheSignalsSinceTheLast) {
   raise(SIGINT);
   raise(SIGTERM);
   machine.service();
+  EXPECT_EQ(breaks, 1);
+  EXPECT_EQ(hangups, 1);
+  machine.service();
+  EXPECT_EQ(breaks, 1) << "a signal is acted on once";
+  raise(SIGINT);
   machine.service();
   EXPECT_EQ(breaks, 2);
-  EXPECT_EQ(hangups, 1);
 }
 
 TEST_F(SignalSourceTest, SigpipeIsIgnored) {

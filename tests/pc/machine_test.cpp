@@ -73,7 +73,7 @@ TEST_F(MachineTest, IdleWaitsForTheNextTickAndDeliversIt) {
 
 TEST_F(MachineTest, AMinuteHasTheTimersNumberOfTicks) {
   countTicks();
-  while (now() < 60'000'000) m.idle();
+  while (pc::Machine::tickTime(m.ticks() + 1) <= 60'000'000) m.idle();
   EXPECT_EQ(uint64_t(tickCalls), ticksWithin(60'000'000));
   EXPECT_EQ(m.ticks(), uint64_t(tickCalls));
 }
@@ -190,14 +190,16 @@ TEST_F(MachineTest, IdleWakesForAnEventBeforeTheNextTick) {
   EXPECT_EQ(m.ticks(), 0u);
 }
 
-TEST_F(MachineTest, BreakRunsInt23hOnceAtTheNextServicePoint) {
+TEST_F(MachineTest, EachBreakRunsInt23hOnceAtTheNextServicePoint) {
   int breaks = 0;
   pc::setVector(0x23, [&](pc::Registers&) { ++breaks; });
   m.requestBreak();
+  m.requestBreak();
   EXPECT_EQ(breaks, 0);
   pc::service();
+  EXPECT_EQ(breaks, 2);
   pc::service();
-  EXPECT_EQ(breaks, 1);
+  EXPECT_EQ(breaks, 2);
 }
 
 TEST_F(MachineTest, CtrlBreakOnTheConsoleRunsInt23h) {

@@ -15,6 +15,22 @@
 #include "pc/program.h"
 
 namespace qvxtest {
+namespace {
+
+// A console without a screen that counts its bells.
+class BellCounter : public pc::Console {
+ public:
+  explicit BellCounter(std::shared_ptr<unsigned> bells) : bells_(std::move(bells)) {}
+  void render(const pc::Video&) override {}
+  void bell() override { ++*bells_; }
+  pc::ConsoleInput readInput() override { return {}; }
+  int pollFd() const override { return -1; }
+
+ private:
+  std::shared_ptr<unsigned> bells_;
+};
+
+}  // namespace
 
 DoorFixture::DoorFixture() {
   char templ[] = "/tmp/qvxtest-XXXXXX";
@@ -23,6 +39,7 @@ DoorFixture::DoorFixture() {
   std::filesystem::current_path(dir_);
   pc::MachineOptions options;
   options.clock = pc::makeSimulatedClock({2026, 12, 22, 2, 10, 0, 0, 0});
+  options.console = std::make_unique<BellCounter>(bells_);
   machine_ = std::make_unique<pc::Machine>(std::move(options));
   door::resetDoor();
   door::tickCounters = door::TickCounters{};

@@ -48,12 +48,15 @@ class DoorFixture : public ::testing::Test {
                                   int pageLength = 23);
 
   int64_t nowMs() { return machine_->clock().nowMicros() / 1000; }
+  // Bells the local console has rung (BEL on the screen, speaker tones).
+  unsigned bells() const { return *bells_; }
 
  private:
   std::string dir_;
   std::string oldDir_;
   std::unique_ptr<pc::Machine> machine_;
   int64_t nextKeyMicros_ = 0;
+  std::shared_ptr<unsigned> bells_ = std::make_shared<unsigned>(0);
 };
 
 }  // namespace qvxtest

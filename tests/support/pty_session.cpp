@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -100,6 +101,52 @@ int colourIndex(const VTermColor& colour, bool foreground) {
 
 }  // namespace
 
+std::string RepeatExpander::feed(std::string_view bytes) {
+  std::string out;
+  for (char ch : bytes) {
+    auto byte = uint8_t(ch);
+    if (state_ == State::ground) {
+      if (byte == 0x1B) {
+        state_ = State::escape;
+        sequence_.assign(1, ch);
+        continue;
+      }
+      if ((byte & 0xC0) == 0x80 && !last_.empty()) {
+        last_ += ch;  // a continuation byte of UTF-8
+      } else if (byte >= 0x20 && byte != 0x7F) {
+        last_.assign(1, ch);
+      }
+      out += ch;
+    } else if (state_ == State::escape) {
+      sequence_ += ch;
+      if (byte == '[') {
+        state_ = State::csi;
+      } else {
+        out += sequence_;
+        state_ = State::ground;
+      }
+    } else if (byte >= 0x40 && byte <= 0x7E) {
+      endSequence(ch, out);
+    } else {
+      sequence_ += ch;
+    }
+  }
+  return out;
+}
+
+void RepeatExpander::endSequence(char final, std::string& out) {
+  state_ = State::ground;
+  std::string_view parameters = std::string_view(sequence_).substr(2);
+  bool plainNumber = parameters.find_first_not_of("0123456789") == std::string_view::npos;
+  if (final != 'b' || !plainNumber) {
+    out += sequence_;
+    out += final;
+    return;
+  }
+  int count = parameters.empty() ? 1 : std::max(1, std::atoi(std::string(parameters).c_str()));
+  for (int i = 0; i < std::min(count, 65535); ++i) out += last_;
+}
+
 std::unique_ptr<PtySession> PtySession::start(const PtyOptions& options) {
   std::vector<std::string> args = {options.program};
   args.insert(args.end(), options.args.begin(), options.args.end());
@@ -154,7 +201,8 @@ bool PtySession::pump(Duration wait) {
   for (;;) {
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
-      vterm_input_write(vterm_.get(), buffer, size_t(n));
+      std::string expanded = expander_.feed(std::string_view(buffer, size_t(n)));
+      vterm_input_write(vterm_.get(), expanded.data(), expanded.size());
       got = true;
       continue;
     }

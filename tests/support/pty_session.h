@@ -19,6 +19,24 @@ struct VTermScreen;
 
 namespace qvxtest {
 
+// Expands REP (CSI n b, ECMA-48 8.3.103) into the repeated character before
+// the output reaches libvterm, whose own REP leaves the cursor wrongly
+// pending a wrap when the run ends one column short of the margin (curses
+// emits exactly such runs). Everything else passes through unchanged; state
+// carries over from one piece of output to the next.
+class RepeatExpander {
+ public:
+  std::string feed(std::string_view bytes);
+
+ private:
+  enum class State { ground, escape, csi };
+  void endSequence(char final, std::string& out);
+
+  State state_ = State::ground;
+  std::string sequence_;  // the control sequence so far, from ESC
+  std::string last_;      // the last graphic character, as UTF-8
+};
+
 struct PtyOptions {
   std::string program;            // a path, or a name looked up in PATH
   std::vector<std::string> args;  // after the program's name
@@ -110,6 +128,7 @@ class PtySession {
   std::optional<int> exitStatus_;
   int rows_;
   int columns_;
+  RepeatExpander expander_;
   std::unique_ptr<VTerm, void (*)(VTerm*)> vterm_;
   VTermScreen* screen_;
 };
