@@ -15,6 +15,7 @@ constexpr uint8_t esc = 0x1B;
 constexpr uint8_t bel = 0x07, bs = 0x08, tab = 0x09, lf = 0x0A, cr = 0x0D;
 constexpr int tabStop = 8;
 constexpr int maxParam = 9999;
+constexpr size_t maxParams = 16;  // further parameters are dropped
 
 constexpr int lastRow = Video::rows - 1;
 constexpr int lastColumn = Video::columns - 1;
@@ -25,6 +26,45 @@ constexpr uint8_t normalAttribute = 0x07;
 constexpr uint8_t pcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr uint8_t foregroundMask = 0x07, backgroundMask = 0x70;
 constexpr uint8_t intensityBit = 0x08, blinkBit = 0x80;
+
+// SGR - ECMA-48 8.3.117: what each parameter, or run of parameters, does to
+// a PC attribute. Parameters not listed are ignored.
+struct Rendition {
+  int first, last;
+  uint8_t (*apply)(uint8_t attr, int p);
+};
+
+uint8_t foreground(uint8_t attr) {
+  return attr & foregroundMask;
+}
+uint8_t background(uint8_t attr) {
+  return uint8_t((attr & backgroundMask) >> 4);
+}
+uint8_t withForeground(uint8_t attr, uint8_t colour) {
+  return uint8_t((attr & ~foregroundMask) | colour);
+}
+uint8_t withBackground(uint8_t attr, uint8_t colour) {
+  return uint8_t((attr & ~backgroundMask) | colour << 4);
+}
+
+constexpr Rendition renditions[] = {
+    {0, 0, [](uint8_t, int) { return normalAttribute; }},
+    {1, 1, [](uint8_t a, int) { return uint8_t(a | intensityBit); }},
+    {5, 6, [](uint8_t a, int) { return uint8_t(a | blinkBit); }},
+    // Negative image: foreground and background change places.
+    {7, 7,
+     [](uint8_t a, int) {
+       return withBackground(withForeground(a, background(a)), foreground(a));
+     }},
+    // Concealed: the foreground takes the background colour.
+    {8, 8, [](uint8_t a, int) { return withForeground(a, background(a)); }},
+    {22, 22, [](uint8_t a, int) { return uint8_t(a & ~intensityBit); }},
+    {25, 25, [](uint8_t a, int) { return uint8_t(a & ~blinkBit); }},
+    {30, 37, [](uint8_t a, int p) { return withForeground(a, pcColour[p - 30]); }},
+    {39, 39, [](uint8_t a, int) { return withForeground(a, normalAttribute); }},
+    {40, 47, [](uint8_t a, int p) { return withBackground(a, pcColour[p - 40]); }},
+    {49, 49, [](uint8_t a, int) { return withBackground(a, 0); }},
+};
 
 struct Cursor {
   int row;
@@ -65,7 +105,7 @@ void writeCells(uint8_t ch, uint8_t attr, int count) {
   pc::intr(0x10, r);
 }
 
-// Blanks the rectangle with the given attribute (scroll up of 0 lines).
+// Blanks the rectangle in attribute 07h (a scroll up of 0 lines).
 void clearArea(int top, int left, int bottom, int right) {
   if (top > bottom || left > right) return;
   Registers r = videoCall(0x06);
@@ -155,7 +195,7 @@ void AnsiConsole::put(uint8_t ch) {
     paramDigits_ = true;
     params_.back() = std::min(params_.back() * 10 + (ch - '0'), maxParam);
   } else if (ch == ';') {
-    params_.push_back(-1);
+    if (params_.size() < maxParams) params_.push_back(-1);
     paramDigits_ = false;
   } else if (ch >= 0x40 && ch <= 0x7E) {
     state_ = State::text;
@@ -220,30 +260,8 @@ void AnsiConsole::dispatch(uint8_t final) {
 void AnsiConsole::selectGraphicRendition() {
   for (size_t i = 0; i < params_.size(); ++i) {
     int p = param(i, 0);
-    uint8_t fg = attribute_ & foregroundMask;
-    uint8_t bg = uint8_t((attribute_ & backgroundMask) >> 4);
-    if (p == 0) {
-      attribute_ = normalAttribute;
-    } else if (p == 1) {
-      attribute_ |= intensityBit;
-    } else if (p == 5 || p == 6) {
-      attribute_ |= blinkBit;
-    } else if (p == 7) {  // negative image: foreground and background change places
-      attribute_ = uint8_t((attribute_ & (intensityBit | blinkBit)) | fg << 4 | bg);
-    } else if (p == 8) {  // concealed: foreground as the background
-      attribute_ = uint8_t((attribute_ & ~foregroundMask) | bg);
-    } else if (p == 22) {
-      attribute_ &= uint8_t(~intensityBit);
-    } else if (p == 25) {
-      attribute_ &= uint8_t(~blinkBit);
-    } else if (p >= 30 && p <= 37) {
-      attribute_ = uint8_t((attribute_ & ~foregroundMask) | pcColour[p - 30]);
-    } else if (p == 39) {
-      attribute_ = uint8_t((attribute_ & ~foregroundMask) | normalAttribute);
-    } else if (p >= 40 && p <= 47) {
-      attribute_ = uint8_t((attribute_ & ~backgroundMask) | pcColour[p - 40] << 4);
-    } else if (p == 49) {
-      attribute_ &= uint8_t(~backgroundMask);
+    for (const Rendition& rule : renditions) {
+      if (p >= rule.first && p <= rule.last) attribute_ = rule.apply(attribute_, p);
     }
   }
 }

@@ -122,6 +122,12 @@ bool applySharing(int fd, OpenMode mode, Sharing sharing) {
   return fcntl(fd, F_SETLK, &lock) == 0;
 }
 
+// Linux lets a directory be opened for reading; DOS does not open one as a file.
+bool isDirectory(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -152,7 +158,7 @@ std::optional<DosFile> DosFile::open(std::string_view dosPath, OpenMode mode, Sh
   int fd = ::open(resolveDosPath(dosPath).c_str(), openFlags(mode) | O_CLOEXEC, 0644);
   if (fd < 0) return std::nullopt;
   DosFile file(fd);
-  if (!applySharing(fd, mode, sharing)) return std::nullopt;
+  if (isDirectory(fd) || !applySharing(fd, mode, sharing)) return std::nullopt;
   if (mode == OpenMode::create && ftruncate(fd, 0) != 0) return std::nullopt;
   return file;
 }

@@ -42,12 +42,16 @@ void askPrompt(const char* first, const char* second) {
   doorSetColour(remembered);
 }
 
+// A line ended by an unhandled extended key is thrown away and read again,
+// unless the door must end: the line editor then returns at once without
+// reading a key, and the flag would stay up for ever.
 void readUntilPlainEnd() {
   for (;;) {
     doorReadCommand();
     if (doorState.extendedKeyFlag == 0) return;
     doorState.commandLine[0] = 0;
     doorState.commandLine[1] = 0;
+    if (doorState.doorExit) return;
   }
 }
 

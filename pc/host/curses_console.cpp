@@ -10,14 +10,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "pc/host/cp437.h"
 #include "pc/host/key_decoder.h"
-#include "pc/host/terminal_quirks.h"
 #include "pc/host/text_colours.h"
+#include "pc/host/typed_text.h"
 #include "pc/video.h"
 
 // Functions instead of macros: curses' macro `move` would swallow std::move.
@@ -55,14 +54,14 @@ class CursesConsole final : public Console {
   void drawCell(int row, int column);
   void placeCursor();
   void repaint();
-  int foldCharacter(wint_t ch) const;
   bool visible(int row, int column) const { return row < LINES && column < COLS; }
 
   SCREEN* screen_;
   FILE* ownedTty_;
   int inputFd_;
-  bool unicode_;                       // the locale's character set is UTF-8
-  bool asciiOnly_;                     // the locale is plain ASCII: an eighth bit is a meta key
+  bool unicode_;    // the locale's character set is UTF-8
+  bool asciiOnly_;  // the locale is plain ASCII: an eighth bit is a meta key
+  TypedText typed_;
   std::array<bool, 256> glyphFits_{};  // the glyph takes one column here
   ColourScheme colours_;
   Frame frame_{};
@@ -76,7 +75,10 @@ CursesConsole::CursesConsole(SCREEN* screen, FILE* in, FILE* ownedTty, std::stri
       ownedTty_(ownedTty),
       inputFd_(fileno(in)),
       unicode_(codeset == "UTF-8"),
-      asciiOnly_(codeset == "ANSI_X3.4-1968") {
+      asciiOnly_(codeset == "ANSI_X3.4-1968"),
+      typed_(unicode_     ? TypedCharset::utf8
+             : asciiOnly_ ? TypedCharset::ascii
+                          : TypedCharset::singleByte) {
   set_term(screen_);
   for (int b = 0; b < 256; ++b) glyphFits_[b] = wcwidth(wchar_t(cp437ToUnicode(uint8_t(b)))) == 1;
   setUpTerminal();
@@ -97,12 +99,13 @@ void CursesConsole::setUpTerminal() {
   raw();
   noecho();
   nonl();
-  meta(stdscr, TRUE);
+  // Only where no character set uses the eighth bit may a meta key set it;
+  // elsewhere the terminal's own choice stands (ESC and the key, typically).
+  if (asciiOnly_) meta(stdscr, TRUE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   set_escdelay(escapeDelayMs);
-  avoidRepeatSequences();
   curs_set(1);
   erase();
 }
@@ -178,25 +181,17 @@ void CursesConsole::bell() {
   beep();
 }
 
-// A typed character as the decoder takes it: a code page 437 byte, meta and
-// a byte, or -1 for a character the PC cannot type.
-int CursesConsole::foldCharacter(wint_t ch) const {
-  if (ch < 0x80) return int(ch);
-  if (asciiOnly_) return ch <= 0xFF ? metaBit | int(ch & 0x7F) : -1;
-  std::optional<uint8_t> byte = cp437FromUnicode(char32_t(ch));
-  return byte ? int(*byte) : -1;
-}
-
+// Bytes one at a time (curses' wide-character read would stop for good at a
+// malformed one), keys as curses decodes them.
 ConsoleInput CursesConsole::readInput() {
   set_term(screen_);
   std::vector<int> inputs;
-  wint_t ch;
-  for (int kind; (kind = wget_wch(stdscr, &ch)) != ERR;) {
-    if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
+  for (int ch; (ch = getch()) != ERR;) {
+    if (ch == KEY_RESIZE) {
       repaint();
-    } else if (kind == KEY_CODE_YES) {
-      inputs.push_back(int(ch));
-    } else if (int input = foldCharacter(ch); input >= 0) {
+    } else if (ch > 0xFF) {
+      inputs.push_back(ch);
+    } else if (int input = typed_.take(uint8_t(ch)); input >= 0) {
       inputs.push_back(input);
     }
   }

@@ -47,6 +47,10 @@ struct ColourCase {
   bool bold, blink, reverse;
 };
 
+void PrintTo(const ColourCase& c, std::ostream* os) {
+  *os << "SGR " << c.sgr;
+}
+
 class PtySessionColours : public testing::TestWithParam<ColourCase> {};
 
 TEST_P(PtySessionColours, CellReportsItsPen) {
@@ -75,6 +79,13 @@ INSTANTIATE_TEST_SUITE_P(Pens, PtySessionColours,
                                          ColourCase{"38;5;200;48;5;17", 200, 17, false, false,
                                                     false},
                                          ColourCase{"7", -1, -1, false, false, true}));
+
+TEST(PtySession, BellsAreCounted) {
+  auto session = runShell(R"(printf 'a\a\ab'; sleep 30)");
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(session->waitForText("ab"));
+  EXPECT_EQ(session->bells(), 2);
+}
 
 TEST(PtySession, TypedBytesReachTheProgram) {
   auto session = runShell(R"(read line; echo "got [$line]"; sleep 30)");
@@ -152,6 +163,10 @@ struct RepeatCase {
   std::vector<std::string> pieces;  // fed one after another
   std::string expanded;
 };
+
+void PrintTo(const RepeatCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RepeatExpansion : public testing::TestWithParam<RepeatCase> {};
 

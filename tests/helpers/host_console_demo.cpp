@@ -2,7 +2,10 @@
 // terminal through a pseudo-terminal. It draws a known set of cells through
 // int 10h, then shows every key it gets ("KEY n code" on row 5), counts
 // Ctrl-Breaks ("BREAK n" on row 7) and ends on "q" or when the host asks it
-// to (SIGHUP, SIGTERM). After the machine is gone it prints "done".
+// to (SIGHUP, SIGTERM). "b" rings the bell (a teletype BEL); "s" hands the
+// terminal over as for a DOS shell: "SHELL" on standard output, one line read
+// from standard input, and the screen back. After the machine is gone it
+// prints "done".
 // With the argument "abort" it dies of SIGABRT once the cells are drawn.
 // Without a terminal console it writes "headless" to standard error.
 #include <cstdio>
@@ -54,6 +57,24 @@ void drawSample() {
   setCursor(3, 7);
 }
 
+void ringBell() {
+  pc::Registers r;
+  r.setAh(0x0E);
+  r.setAl(0x07);
+  pc::intr(video, r);
+}
+
+// What a DOS shell does to the terminal: takes it, runs in cooked mode,
+// hands it back.
+void shell(pc::Machine& machine) {
+  machine.console().suspend();
+  std::puts("SHELL");
+  std::fflush(stdout);
+  char line[80];
+  if (!std::fgets(line, sizeof line, stdin)) std::clearerr(stdin);
+  machine.console().resume();
+}
+
 std::string hex4(uint16_t value) {
   char text[5];
   std::snprintf(text, sizeof text, "%04X", value);
@@ -79,6 +100,8 @@ void showKeys(pc::Machine& machine) {
     }
     r.setAh(0x00);
     pc::intr(keyboard, r);
+    if (r.ax == pc::asciiKey('b')) ringBell();
+    if (r.ax == pc::asciiKey('s')) shell(machine);
     writeText(5, 0, "KEY " + std::to_string(++keys) + " " + hex4(r.ax) + "  ", 0x07);
     setCursor(3, 7);
     if (r.ax == pc::asciiKey('q')) break;

@@ -184,6 +184,7 @@ TEST_F(AnsiConsoleTest, GraphicRenditionGivesPcAttributes) {
       {"\033[33;42m\033[39m", 0x27},
       {"\033[33;42m\033[49m", 0x06},
       {"\033[1;37;44m\033[0m", 0x07},
+      {"\033[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;31m", 0x0C},
   };
   for (const Case& c : cases) {
     put("\033[0m");

@@ -177,6 +177,14 @@ TEST_F(DosFilesTest, ReadAndReadWriteNeedAnExistingFile) {
   EXPECT_TRUE(entries().empty());
 }
 
+TEST_F(DosFilesTest, ADirectoryDoesNotOpenAsAFile) {
+  makeDir("qvx.usr");
+  for (pc::OpenMode mode :
+       {pc::OpenMode::read, pc::OpenMode::readWrite, pc::OpenMode::create, pc::OpenMode::append}) {
+    EXPECT_FALSE(pc::DosFile::open(path("QVX.USR"), mode)) << int(mode);
+  }
+}
+
 TEST_F(DosFilesTest, SeekThenReadOrOverwrite) {
   writeFile("rec.dat", "AAAABBBBCCCC");
   auto file = pc::DosFile::open(path("REC.DAT"), pc::OpenMode::readWrite);

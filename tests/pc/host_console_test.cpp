@@ -11,6 +11,7 @@
 #include "pc/host/host_machine.h"
 #include "pc/host/key_decoder.h"
 #include "pc/host/text_colours.h"
+#include "pc/host/typed_text.h"
 #include "tests/support/pty_session.h"
 
 #define NCURSES_NOMACROS
@@ -26,6 +27,10 @@ struct KeyCase {
   int input;
   uint16_t key;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CursesKeyDecoding : public testing::TestWithParam<KeyCase> {};
 
@@ -65,6 +70,10 @@ struct SequenceCase {
   uint16_t key;
 };
 
+void PrintTo(const SequenceCase& c, std::ostream* os) {
+  *os << "ESC " << c.afterEsc;
+}
+
 class EscapeSequenceDecoding : public testing::TestWithParam<SequenceCase> {};
 
 TEST_P(EscapeSequenceDecoding, GivesTheBiosKey) {
@@ -94,6 +103,10 @@ struct BurstCase {
   std::vector<uint16_t> keys;
   bool ctrlBreak;
 };
+
+void PrintTo(const BurstCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class InputBurstDecoding : public testing::TestWithParam<BurstCase> {};
 
@@ -127,6 +140,46 @@ INSTANTIATE_TEST_SUITE_P(
                     BurstCase{"Nothing", {}, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct TypedCase {
+  const char* name;
+  TypedCharset charset;
+  std::vector<uint8_t> bytes;
+  std::vector<int> inputs;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TypedBytes : public testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedBytes, BecomeCodePageInputs) {
+  TypedText typed(GetParam().charset);
+  std::vector<int> inputs;
+  for (uint8_t byte : GetParam().bytes) {
+    if (int input = typed.take(byte); input >= 0) inputs.push_back(input);
+  }
+  EXPECT_EQ(inputs, GetParam().inputs);
+}
+
+constexpr TypedCharset utf8 = TypedCharset::utf8, ascii = TypedCharset::ascii;
+
+INSTANTIATE_TEST_SUITE_P(
+    Charsets, TypedBytes,
+    testing::Values(TypedCase{"Ascii", utf8, {'a', 'Z', 0x1B}, {'a', 'Z', 0x1B}},
+                    TypedCase{"TwoByteLetter", utf8, {0xC3, 0xA9}, {0x82}},
+                    TypedCase{"ThreeByteLine", utf8, {0xE2, 0x94, 0x80}, {0xC4}},
+                    TypedCase{"NotInTheCodePage", utf8, {0xE4, 0xB8, 0xAD, 'a'}, {'a'}},
+                    TypedCase{"FourBytes", utf8, {0xF0, 0x9F, 0x98, 0x80, 'a'}, {'a'}},
+                    TypedCase{"MalformedByteSkipped", utf8, {0xFF, 'a'}, {'a'}},
+                    TypedCase{"StrayContinuation", utf8, {0xA9, 'a'}, {'a'}},
+                    TypedCase{"CutShortByAscii", utf8, {0xC3, 'a', 0xA9}, {'a'}},
+                    TypedCase{"CutShortByALead", utf8, {0xC3, 0xC3, 0xA9}, {0x82}},
+                    TypedCase{"OverlongLead", utf8, {0xC0, 0x80, 'b'}, {'b'}},
+                    TypedCase{"MetaLetter", ascii, {0xE8, 'a'}, {metaBit | 'h', 'a'}},
+                    TypedCase{"MetaDigit", ascii, {0xB1}, {metaBit | '1'}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Code page 437 ----
 
 struct GlyphCase {
@@ -134,6 +187,10 @@ struct GlyphCase {
   char32_t glyph;
   char ascii;
 };
+
+void PrintTo(const GlyphCase& c, std::ostream* os) {
+  *os << "byte " << std::hex << int(c.byte);
+}
 
 class Cp437Glyphs : public testing::TestWithParam<GlyphCase> {};
 
@@ -188,6 +245,10 @@ struct SchemeCase {
   bool pairZero;
 };
 
+void PrintTo(const SchemeCase& c, std::ostream* os) {
+  *os << c.colours << " colours, " << c.pairs << " pairs";
+}
+
 class ColourSchemes : public testing::TestWithParam<SchemeCase> {};
 
 TEST_P(ColourSchemes, FitTheTerminal) {
@@ -208,10 +269,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every attribute gets a pair that holds its colours, bright shown as a
 // colour of its own or as bold, and blink from bit 7.
-class AttributeStyles : public testing::TestWithParam<ColourScheme> {};
+struct NamedScheme {
+  const char* name;
+  ColourScheme scheme;
+};
+
+void PrintTo(const NamedScheme& s, std::ostream* os) {
+  *os << s.name;
+}
+
+class AttributeStyles : public testing::TestWithParam<NamedScheme> {};
 
 TEST_P(AttributeStyles, EveryAttributeShowsItsColours) {
-  const ColourScheme& scheme = GetParam();
+  const ColourScheme& scheme = GetParam().scheme;
   for (int attr = 0; attr < 256; ++attr) {
     SCOPED_TRACE(testing::Message() << "attribute " << std::hex << attr);
     CellStyle style = cellStyle(scheme, uint8_t(attr));
@@ -234,10 +304,13 @@ TEST_P(AttributeStyles, EveryAttributeShowsItsColours) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Schemes, AttributeStyles,
-    testing::Values(ColourScheme{.foregrounds = 16}, ColourScheme{.foregrounds = 8},
-                    ColourScheme{.foregrounds = 8, .greyOnBlackIsPairZero = true}));
+INSTANTIATE_TEST_SUITE_P(Schemes, AttributeStyles,
+                         testing::Values(NamedScheme{"BrightColours", {.foregrounds = 16}},
+                                         NamedScheme{"BrightAsBold", {.foregrounds = 8}},
+                                         NamedScheme{
+                                             "PairZeroGreyOnBlack",
+                                             {.foregrounds = 8, .greyOnBlackIsPairZero = true}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextColours, DifferentColoursNeverShareAPair) {
   for (ColourScheme scheme : {ColourScheme{.foregrounds = 16}, ColourScheme{.foregrounds = 8},
@@ -266,6 +339,11 @@ struct ChoiceCase {
   bool stdinTty, stdoutTty;
   ConsoleChoice choice;
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+  *os << "QVX_CONSOLE=" << (c.setting ? c.setting : "(unset)") << (c.stdinTty ? " stdin" : "")
+      << (c.stdoutTty ? " stdout" : "");
+}
 
 class ConsoleChoices : public testing::TestWithParam<ChoiceCase> {};
 
@@ -324,6 +402,10 @@ struct TerminalCase {
   const char* term;
   std::vector<CellCase> cells;
 };
+
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+  *os << c.term;
+}
 
 class TerminalDrawing : public testing::TestWithParam<TerminalCase> {};
 
@@ -412,6 +494,57 @@ TEST(TerminalConsole, TypedKeysArriveAsBiosKeys) {
   }
 }
 
+TEST(TerminalConsole, MalformedInputHoldsUpNoKeys) {
+  auto session = startDemo();
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(session->waitForText("READY"));
+  ASSERT_TRUE(
+      session->send("\xff\xc3"
+                    "a"));
+  EXPECT_TRUE(session->waitForText("KEY 1 1E61"));
+  ASSERT_TRUE(session->send("\033OP"));
+  EXPECT_TRUE(session->waitForText("KEY 2 3B00"));
+}
+
+TEST(TerminalConsole, MetaKeySetsTheEighthBitInAnAsciiLocale) {
+  PtyOptions options;
+  options.environment = {{"LC_ALL", "C"}, {"LANG", "C"}};
+  auto session = startDemo(options);
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(session->waitForText("READY"));
+  ASSERT_TRUE(session->send("\xe8"));  // meta and h
+  EXPECT_TRUE(session->waitForText("KEY 1 2300"));
+  ASSERT_TRUE(session->send("\033x"));
+  EXPECT_TRUE(session->waitForText("KEY 2 2D00"));
+}
+
+TEST(TerminalConsole, BellRingsTheTerminal) {
+  auto session = startDemo();
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(session->waitForText("READY"));
+  EXPECT_EQ(session->bells(), 0);
+  ASSERT_TRUE(session->send("b"));
+  ASSERT_TRUE(session->waitForText("KEY 1 3062"));
+  EXPECT_EQ(session->bells(), 1);
+}
+
+TEST(TerminalConsole, ShellGetsACookedTerminalAndTheScreenComesBack) {
+  auto session = startDemo();
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(session->waitForText("READY"));
+  ASSERT_TRUE(session->send("s"));
+  ASSERT_TRUE(session->waitForText("SHELL"));
+  EXPECT_TRUE(modesRestored(*session));
+  ASSERT_TRUE(session->send("exit\r"));
+  EXPECT_TRUE(session->waitForTextGone("SHELL"));
+  EXPECT_TRUE(session->waitForText("KEY 1 1F73"));
+  EXPECT_EQ(session->cell(0, 0).text, "─");
+  EXPECT_EQ(session->cell(24, 79).text, "Z");
+  EXPECT_FALSE(modesRestored(*session)) << "raw again after the shell";
+  ASSERT_TRUE(session->send("\033OP"));
+  EXPECT_TRUE(session->waitForText("KEY 2 3B00"));
+}
+
 TEST(TerminalConsole, CtrlCAndSigintAreCtrlBreak) {
   auto session = startDemo();
   ASSERT_TRUE(session);
@@ -481,6 +614,10 @@ struct HeadlessCase {
   bool redirectStdout;
   bool headless;
 };
+
+void PrintTo(const HeadlessCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ConsoleSettings : public testing::TestWithParam<HeadlessCase> {};
 

@@ -104,7 +104,7 @@ TEST_F(PlayLogTest, CallerAtTheLimitIsRefusedWithTheDailyLimitScreen) {
   EXPECT_EQ(check(), 0);
   EXPECT_EQ(row(9), "             You have played the maximum  number of rounds (2)                  ");
   EXPECT_EQ(row(10).substr(0, 62), "             allowed for the day.  Please play again tomorrow.");
-  EXPECT_EQ(row(11).substr(0, 50), "                 Thank You for playing QUORVEX !!");
+  EXPECT_EQ(row(11).substr(0, 49), "                 Thank You for playing QUORVEX !!");
   EXPECT_GE(nowMs(), 4000);
 }
 

@@ -174,7 +174,18 @@ PtySession::PtySession(Key, int master, pid_t pid, int rows, int columns)
   vterm_set_utf8(vterm_.get(), 1);
   vterm_output_set_callback(vterm_.get(), onOutput, this);
   screen_ = vterm_obtain_screen(vterm_.get());
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.bell = onBell;
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
+}
+
+int PtySession::onBell(void* user) {
+  ++static_cast<PtySession*>(user)->bells_;
+  return 1;
 }
 
 PtySession::~PtySession() {

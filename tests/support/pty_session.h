@@ -93,6 +93,8 @@ class PtySession {
   ScreenCell cell(int row, int column) const;
   int cursorRow() const;
   int cursorColumn() const;
+  // Bells the terminal has rung so far.
+  int bells() const { return bells_; }
   int rows() const { return rows_; }
   int columns() const { return columns_; }
 
@@ -121,6 +123,7 @@ class PtySession {
   bool pump(Duration wait);
   bool reap(bool block);
   static void onOutput(const char* bytes, size_t length, void* user);
+  static int onBell(void* user);
 
   int master_;
   bool masterClosed_ = false;  // the terminal's other side is gone: no more output
@@ -128,6 +131,7 @@ class PtySession {
   std::optional<int> exitStatus_;
   int rows_;
   int columns_;
+  int bells_ = 0;
   RepeatExpander expander_;
   std::unique_ptr<VTerm, void (*)(VTerm*)> vterm_;
   VTermScreen* screen_;

@@ -1,0 +1,175 @@
+#include "door/bbs/door_start.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "door/bbs/door_state.h"
+#include "door/bbs/drop_files.h"
+#include "door/bbs/time_keeping.h"
+#include "door/terminal/local_screen.h"
+#include "pc/machine.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+using door::callerInfo;
+using door::doorState;
+
+class DoorStartTest : public qvxtest::DoorFixture {
+ protected:
+  uint16_t start(std::string path, const char* option = "") {
+    std::strncpy(pathBuffer, path.c_str(), sizeof pathBuffer - 1);
+    return door::doorStart(pathBuffer, option);
+  }
+  void shutdown() {
+    if (doorState.vectorsHooked) door::doorShutdown();
+  }
+  ~DoorStartTest() override { shutdown(); }
+  char pathBuffer[64] = {};
+};
+
+// A newer-layout PCBOARD.SYS of 129 bytes with a caller in it.
+std::string newerPcboard() {
+  std::string b(129, ' ');
+  b.replace(0, 8, "-1 0 0 0");
+  b[9] = '1';    // error corrected
+  b[11] = 'Y';   // colour
+  b.replace(13, 5, "19200");
+  b.replace(18, 5, "2400 ");
+  b[23] = 7;
+  b[24] = 0;
+  b.replace(25, 4, "JOHN");
+  b.replace(56, 5, "09:30");
+  b[78] = 5;
+  b[79] = 0;
+  b.replace(84, 25, "JOHN SMITH               ");
+  b[109] = 30;
+  b[110] = 0;
+  b[111] = 3;
+  b.replace(112, 5, "10:10");
+  b[114] = ':';
+  b[117] = '1';  // event active
+  b[119] = '0';  // not sliding
+  b[125] = '1';
+  b[128] = 1;
+  return b;
+}
+
+TEST_F(DoorStartTest, PathWithNoKnownNameIsRefusedBeforeAnyFileIsOpened) {
+  EXPECT_EQ(start("c:/bbs/users.dat"), 3);
+  EXPECT_STREQ(pathBuffer, "C:/BBS/USERS.DAT");
+  EXPECT_EQ(doorState.vectorsHooked, 0);
+}
+
+TEST_F(DoorStartTest, FirstNameFoundChoosesTheReader) {
+  std::filesystem::create_directory("pcboard");
+  writeFile("pcboard/door.sys", localDoorSys("JOHN DOE"));
+  start("pcboard/door.sys");
+  EXPECT_EQ(doorState.dropFileKind, door::DropFileKind::pcboardOld);
+  shutdown();
+  struct Case {
+    const char* file;
+    const char* node;
+  };
+  const Case cases[] = {{"dorinfo1.def", "1"}, {"dorinfo.def", "."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    door::resetDoor();
+    writeFile(c.file, "BBS\r\nA\r\nB\r\nCOM0\r\n0\r\n0\r\nJOHN\r\nDOE\r\n\r\n0\r\n10\r\n45\r\n");
+    EXPECT_EQ(start(c.file), 0);
+    EXPECT_EQ(doorState.dropFileKind, door::DropFileKind::dorInfo);
+    EXPECT_STREQ(callerInfo.nodeText, c.node);
+    shutdown();
+  }
+}
+
+TEST_F(DoorStartTest, LocalLoginOpensNoPortAndIgnoresTheSetting) {
+  writeFile("door.sys", localDoorSys("JOHN DOE"));
+  EXPECT_EQ(start("door.sys", "PORT:3F8"), 0);
+  EXPECT_EQ(doorState.localLogin, 1);
+  EXPECT_EQ(doorState.portOpen, 0);
+  EXPECT_EQ(doorState.vectorsHooked, 1);
+  EXPECT_STREQ(callerInfo.todayDate, "12/22/26");
+  EXPECT_STREQ(callerInfo.startTime, "10:00:00");
+  EXPECT_EQ(doorState.fileBuffer.size(), 2048u);
+  EXPECT_EQ(row(24).substr(0, 10), "1 (Local) ");
+}
+
+TEST_F(DoorStartTest, ShutdownShowsTheLeavingTextAndGivesTheVectorsBack) {
+  writeFile("door.sys", localDoorSys("JOHN DOE"));
+  ASSERT_EQ(start("door.sys"), 0);
+  doorState.exitReason = 3;
+  door::doorShutdown();
+  EXPECT_EQ(doorState.vectorsHooked, 0);
+  EXPECT_NE(screen().find("Sysop has requested your return to the board..."), std::string::npos);
+  // Without the hooks a line feed on row 23 reaches row 24 again.
+  door::setCursor(23, 1);
+  pc::Registers r;
+  r.ax = 0x0E0A;
+  pc::intr(0x10, r);
+  EXPECT_EQ(door::cursorRow(), 24);
+}
+
+TEST_F(DoorStartTest, LostCallerGetsTheCarrierTextOnTheLocalScreenOnly) {
+  writeFile("door.sys", localDoorSys("JOHN DOE"));
+  ASSERT_EQ(start("door.sys"), 0);
+  doorState.remoteOff = 1;
+  doorState.localDisplay = 0;
+  doorState.exitReason = 2;
+  door::doorShutdown();
+  EXPECT_EQ(doorState.exitReason, 1);
+  EXPECT_EQ(doorState.localDisplay, 1);
+  EXPECT_NE(screen().find("CARRIER LOST!!"), std::string::npos);
+}
+
+TEST_F(DoorStartTest, CtrlBreakSetsDoorExit) {
+  writeFile("door.sys", localDoorSys("JOHN DOE"));
+  ASSERT_EQ(start("door.sys"), 0);
+  machine().requestBreak();
+  pc::service();
+  EXPECT_EQ(doorState.doorExit, 1);
+  EXPECT_EQ(doorState.exitReason, 0);
+}
+
+TEST_F(DoorStartTest, PcboardEventAheadCutsTheTimeAndWarns) {
+  writeFile("PCBOARD.SYS", newerPcboard());
+  ASSERT_EQ(start("pcboard.sys"), 0);
+  EXPECT_EQ(doorState.dropFileKind, door::DropFileKind::pcboardNew);
+  EXPECT_EQ(callerInfo.minutesLeft, 10);
+  EXPECT_NE(screen().find("Warning, Time adjusted due to upcoming event!"), std::string::npos);
+}
+
+TEST_F(DoorStartTest, PcboardIsWrittenBackInPlaceWithCreditAndMinutesLeft) {
+  std::string file = newerPcboard();
+  file[117] = '0';  // no event
+  file += "tail";  // bytes past the layout stay as they are
+  writeFile("pcboard.sys", file);
+  ASSERT_EQ(start("PCBOARD.SYS"), 0);
+  machine().delay(61000);
+  door::timeCheck();
+  door::doorShutdown();
+  std::string after = readFile("pcboard.sys");
+  ASSERT_EQ(after.size(), file.size());
+  EXPECT_EQ(after.substr(78, 2), std::string("\x05\x00", 2));   // the credit
+  EXPECT_EQ(after.substr(109, 2), std::string("\x1D\x00", 2));  // 29 minutes left
+  EXPECT_EQ(after.substr(0, 78), file.substr(0, 78));
+  EXPECT_EQ(after.substr(111), file.substr(111));
+}
+
+TEST_F(DoorStartTest, PcboardIsHeldWithSharingDeniedForTheWholeCall) {
+  writeFile("pcboard.sys", newerPcboard());
+  ASSERT_EQ(start("pcboard.sys"), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    auto again = pc::DosFile::open("pcboard.sys", pc::OpenMode::readWrite, pc::Sharing::denyAll);
+    _exit(again ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

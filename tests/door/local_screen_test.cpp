@@ -1,0 +1,258 @@
+// The sysop's local screen: the text window of rows 1 to 23 that plain text,
+// the console's ANSI driver and DOS output keep to, the status rows below
+// it, the full-screen window of a status draw and the blanked screen.
+#include "door/terminal/local_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/bbs/door_state.h"
+#include "door/terminal/output.h"
+#include "tests/door/terminal_fixture.h"
+
+namespace {
+
+using door::doorState;
+
+const std::string blankRow(80, ' ');
+
+std::string full(char ch) { return std::string(80, ch); }
+
+pc::Registers videoCall(uint8_t service, uint16_t bx, uint16_t cx, uint16_t dx, uint8_t al) {
+  pc::Registers r;
+  r.ax = uint16_t(service << 8 | al);
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  return r;
+}
+
+class LocalScreenTest : public qvxtest::TerminalFixture {
+ protected:
+  LocalScreenTest() { paintScreen(); }
+
+  // The status rows as paintScreen left them.
+  void expectStatusRowsKept() {
+    EXPECT_EQ(row(24), full('x'));
+    EXPECT_EQ(row(25), full('y'));
+  }
+  void expectCursor(int r, int c) {
+    EXPECT_EQ(cursorRow(), r);
+    EXPECT_EQ(cursorColumn(), c);
+  }
+  // Writes the bytes to a DOS handle with function 40h.
+  pc::Registers writeHandle(uint16_t handle, const std::string& bytes) {
+    pc::Registers r;
+    r.ax = 0x4000;
+    r.bx = handle;
+    r.cx = uint16_t(bytes.size());
+    r.dsdx = bytes.data();
+    pc::intr(0x21, r);
+    return r;
+  }
+};
+
+TEST_F(LocalScreenTest, PlainTextPastTheLastColumnOfTheWindowScrollsTheWindow) {
+  door::setCursor(23, 1);
+  door::doorPrint((full('X') + "yz").c_str());
+  EXPECT_EQ(row(1), full('b'));
+  EXPECT_EQ(row(21), full('v'));
+  EXPECT_EQ(row(22), full('X'));
+  EXPECT_EQ(trimmedRow(23), "yz");
+  EXPECT_EQ(attr(23, 10), 0x07);
+  expectStatusRowsKept();
+  expectCursor(23, 3);
+}
+
+TEST_F(LocalScreenTest, PlainTextPastTheLastColumnHigherUpGoesOnOnTheNextRow) {
+  door::setCursor(5, 79);
+  door::doorPrint("abc");
+  EXPECT_EQ(text(5, 79, 2), "ab");
+  EXPECT_EQ(text(6, 1, 2), "cf");
+  EXPECT_EQ(row(1), full('a'));
+  expectCursor(6, 2);
+}
+
+TEST_F(LocalScreenTest, ClearsAndScrollsOfTheWholeScreenStayInTheWindow) {
+  struct Case {
+    const char* name;
+    pc::Registers call;
+    std::string row1, row22, row23;
+  } cases[] = {
+      {"clear", videoCall(0x06, 0x0700, 0x0000, 0x184F, 0), blankRow, blankRow, blankRow},
+      {"scroll one line", videoCall(0x06, 0x0700, 0x0000, 0x184F, 1), full('b'), full('w'),
+       blankRow},
+      {"scroll rows 20 to 25", videoCall(0x06, 0x0700, 0x1300, 0x184F, 2), full('a'), blankRow,
+       blankRow},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    paintScreen();
+    pc::intr(0x10, c.call);
+    EXPECT_EQ(row(1), c.row1);
+    EXPECT_EQ(row(22), c.row22);
+    EXPECT_EQ(row(23), c.row23);
+    expectStatusRowsKept();
+  }
+}
+
+TEST_F(LocalScreenTest, AnsiClearScreenClearsTheWindowOnly) {
+  door::setCursor(12, 40);
+  door::localEchoAnsi("\033[2J");
+  for (int r = 1; r <= 23; ++r) EXPECT_EQ(row(r), blankRow) << "row " << r;
+  expectStatusRowsKept();
+  expectCursor(1, 1);
+}
+
+// Rows below the window are clamped to its last row; each new such row
+// scrolls the window once, the same row again does not.
+TEST_F(LocalScreenTest, CursorRequestsBelowTheWindowScrollOncePerRow) {
+  struct Step {
+    const char* request;  // through the console's ANSI driver
+    std::string row1;     // after the request
+    int column;
+  } steps[] = {
+      {"\033[25;5H", full('b'), 5},  {"\033[25;9H", full('b'), 9},
+      {"\033[23;2H", full('b'), 2},  // inside the window: no scroll
+      {"\033[25;1H", full('b'), 1},  // the clamped row is remembered
+      {"\033[24;3H", full('c'), 3},  {"\033[25;4H", full('d'), 4},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.request + 1);
+    door::localEchoAnsi(s.request);
+    EXPECT_EQ(row(1), s.row1);
+    expectCursor(23, s.column);
+    expectStatusRowsKept();
+  }
+  door::setCursor(25, 7);  // the door's own request is clamped the same way
+  EXPECT_EQ(row(1), full('d'));
+  expectCursor(23, 7);
+}
+
+TEST_F(LocalScreenTest, LineFeedOnTheLastWindowRowScrollsTheWindow) {
+  struct Case {
+    const char* name;
+    int startRow;
+    bool throughDos;
+    std::string row1;
+    int wantRow;
+  } cases[] = {
+      {"BIOS teletype, last row", 23, false, full('b'), 23},
+      {"DOS display output, last row", 23, true, full('b'), 23},
+      {"BIOS teletype, higher up", 10, false, full('a'), 11},
+      {"DOS display output, higher up", 10, true, full('a'), 11},
+      {"BIOS teletype, below the window", 24, false, full('b'), 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    paintScreen();
+    pc::Registers r = videoCall(0x02, 0, 0, uint16_t((c.startRow - 1) << 8 | 6), 0);
+    machine().video().service(r);  // straight on the adapter, below the window too
+    if (c.throughDos) {
+      pc::Registers dos;
+      dos.ax = 0x0200;
+      dos.dx = '\n';
+      pc::intr(0x21, dos);
+      EXPECT_FALSE(dos.carry);
+    } else {
+      pc::Registers tty = videoCall(0x0E, 0, 0, 0, '\n');
+      pc::intr(0x10, tty);
+    }
+    EXPECT_EQ(row(1), c.row1);
+    expectCursor(c.wantRow, 7);
+    expectStatusRowsKept();
+  }
+}
+
+TEST_F(LocalScreenTest, StandardOutputAndErrorShowInTheWindow) {
+  for (uint16_t handle : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "handle " << handle);
+    paintScreen();
+    door::setCursor(22, 1);
+    const std::string bytes = "one\r\ntwo\r\nthree";
+    pc::Registers r = writeHandle(handle, bytes);
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(r.ax, bytes.size());
+    EXPECT_EQ(row(1), full('b'));
+    EXPECT_EQ(text(21, 1, 4), "onev");
+    EXPECT_EQ(text(22, 1, 4), "twow");
+    EXPECT_EQ(trimmedRow(23), "three");
+    expectStatusRowsKept();
+    expectCursor(23, 6);
+  }
+}
+
+TEST_F(LocalScreenTest, OtherHandlesAreLeftToDos) {
+  door::setCursor(5, 1);
+  pc::Registers r = writeHandle(5, "text");
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(row(5), full('e'));
+}
+
+TEST_F(LocalScreenTest, StatusDrawGoesOnFromColumn80OfRow24ToRow25WithoutScrolling) {
+  doorState.statusDrawing = 1;
+  door::windowFull();
+  EXPECT_EQ(doorState.windowBottom, 24);
+  expectCursor(23, 1);
+  door::setCursor(24, 80);
+  door::localEcho("AB");
+  EXPECT_EQ(text(24, 80, 1), "A");
+  EXPECT_EQ(text(25, 1, 2), "By");
+  EXPECT_EQ(row(1), full('a'));
+  expectCursor(25, 2);
+  door::windowRestore();
+  doorState.statusDrawing = 0;
+  EXPECT_EQ(doorState.windowBottom, 22);
+  expectCursor(23, 2);
+  EXPECT_EQ(row(1), full('a'));
+}
+
+TEST_F(LocalScreenTest, WindowRestoreMakesTheCursorRowTheLastWindowRow) {
+  door::windowFull();
+  door::setCursor(15, 4);
+  door::windowRestore();
+  EXPECT_EQ(doorState.windowBottom, 14);
+  expectCursor(15, 4);
+}
+
+TEST_F(LocalScreenTest, StatusWriterKeepsTheCellAttributeOfGraphicCharacters) {
+  paintRow(24, ' ', 0x70);
+  doorState.localAttribute = 0x1E;
+  door::windowFull();
+  door::setCursor(24, 1);
+  door::localWrite("a\xC4z");
+  EXPECT_EQ(text(24, 1, 3), "a\xC4z");
+  EXPECT_EQ(attr(24, 1), 0x1E);
+  EXPECT_EQ(attr(24, 2), 0x70);
+  EXPECT_EQ(attr(24, 3), 0x1E);
+  expectCursor(24, 4);
+}
+
+TEST_F(LocalScreenTest, AnyCharacterWrittenWithAnAttributeBecomesTheLocalAttribute) {
+  door::setCursor(3, 1);
+  door::localEchoAnsi("\033[1;33;41mX");
+  EXPECT_EQ(doorState.localAttribute, 0x4E);
+  door::doorPrint("Y");
+  EXPECT_EQ(text(3, 1, 2), "XY");
+  EXPECT_EQ(attr(3, 2), 0x4E);
+}
+
+TEST_F(LocalScreenTest, BlankScreenClearsAllRowsAndOpensTheWindowToTheWholeScreen) {
+  door::setCursor(10, 10);
+  door::screenBlank();
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r), blankRow) << "row " << r;
+  EXPECT_EQ(attr(25, 80), 0x07);
+  expectCursor(1, 1);
+  EXPECT_EQ(doorState.windowBottom, 24);
+  EXPECT_EQ(doorState.statusRefreshDue, 1);
+  door::setCursor(25, 1);
+  door::doorPrint("bottom");
+  expectCursor(25, 7);
+  EXPECT_EQ(trimmedRow(25), "bottom");
+  door::doorNewLine();
+  EXPECT_EQ(trimmedRow(24), "bottom");
+  expectCursor(25, 1);
+}
+
+}  // namespace

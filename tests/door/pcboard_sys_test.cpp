@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/bbs/door_state.h"
+#include "door/bbs/drop_files.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+using door::callerInfo;
+using door::doorState;
+
+class PcboardSysTest : public qvxtest::DoorFixture {
+ protected:
+  uint16_t read(const std::string& bytes) {
+    door::resetDoor();
+    writeFile("pcboard.sys", bytes);
+    return door::readPcboardSys("PCBOARD.SYS");
+  }
+};
+
+// An older-layout file of 128 bytes.
+std::string older() {
+  std::string b(128, ' ');
+  b.replace(0, 8, " 0-1 0-1");
+  b[8] = 'X';
+  b.replace(10, 4, "2400");
+  b.replace(14, 25, "JOHN SMITH               ");
+  b.replace(41, 4, "JOHN");
+  b[56] = 'Y';
+  b[57] = 0;
+  b[70] = 2;
+  b[71] = 1;
+  // 3600 seconds allowed, as a Microsoft Binary Format single: 0.87890625 x 2^12.
+  b.replace(76, 4, std::string("\x00\x00\x61\x8C", 4));
+  b.replace(84, 5, "09:30");
+  b[119] = 9;
+  b[120] = 0;
+  b[125] = '1';
+  return b;
+}
+
+TEST_F(PcboardSysTest, OlderLayoutFields) {
+  ASSERT_EQ(read(older()), 0);
+  EXPECT_EQ(doorState.dropFileKind, door::DropFileKind::pcboardOld);
+  EXPECT_EQ(doorState.localDisplay, 0);
+  EXPECT_EQ(doorState.printerOn, 1);
+  EXPECT_EQ(doorState.pageBell, 0);
+  EXPECT_EQ(doorState.callerAlarm, 1);
+  EXPECT_STREQ(callerInfo.baudText, "2400");
+  EXPECT_EQ(callerInfo.portNumber, 1);
+  EXPECT_STREQ(callerInfo.fullName, "JOHN SMITH ");
+  EXPECT_STREQ(callerInfo.firstName, "JOHN");
+  EXPECT_EQ(doorState.callerColour, 1);
+  EXPECT_EQ(doorState.callerAnsi, 1);
+  EXPECT_EQ(callerInfo.recordNumber, 0x0102);
+  EXPECT_EQ(callerInfo.minutesAllowed, 60);
+  EXPECT_STREQ(callerInfo.logonTime, "09:30");
+  EXPECT_EQ(callerInfo.timeCredit, 9);
+  EXPECT_EQ(callerInfo.errorCorrected, 1);
+  EXPECT_STREQ(callerInfo.nodeText, " ");
+  EXPECT_TRUE(doorState.dropFileImage.held());
+}
+
+TEST_F(PcboardSysTest, NameFieldEndsAtItsThirdBlank) {
+  struct Case {
+    std::string field, name;
+  };
+  const Case cases[] = {
+      {"JOHN SMITH               ", "JOHN SMITH "},
+      {"MARY ANN SMITH           ", "MARY ANN SMITH"},
+      {"CHER                     ", "CHER  "},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+  };
+  for (const Case& c : cases) {
+    std::string b = older();
+    b.replace(14, 25, c.field);
+    ASSERT_EQ(read(b), 0);
+    EXPECT_EQ(std::string(callerInfo.fullName), c.name);
+  }
+}
+
+TEST_F(PcboardSysTest, LocaReadsAsALocalCall) {
+  std::string b = older();
+  b.replace(10, 4, "Loca");
+  ASSERT_EQ(read(b), 0);
+  EXPECT_STREQ(callerInfo.baudText, "Local");
+  EXPECT_EQ(callerInfo.portNumber, 0);
+}
+
+TEST_F(PcboardSysTest, FilesThatNameNobodyOrAreTooShortAreRefused) {
+  std::string blankName = older();
+  blankName.replace(9, 20, std::string(20, ' '));
+  std::string blankFirst = older();
+  blankFirst[41] = ' ';
+  std::string newerShort = older();
+  newerShort[114] = ':';  // newer layout needs 129 bytes
+  const std::string cases[] = {blankName, blankFirst, older().substr(0, 127), newerShort, "x"};
+  for (const std::string& c : cases) EXPECT_EQ(read(c), 2) << c.size();
+  door::resetDoor();
+  EXPECT_EQ(door::readPcboardSys("missing/PCBOARD.SYS"), 1);
+}
+
+TEST_F(PcboardSysTest, NewerLayoutNodeFromTheLastTwoBytesIsKeptWhole) {
+  std::string b(131, ' ');
+  b.replace(25, 4, "JOHN");
+  b[114] = ':';
+  b[111] = char(0xFF);
+  b[129] = char(0x39);  // 12345 = 3039h
+  b[130] = char(0x30);
+  b[11] = '7';
+  ASSERT_EQ(read(b), 0);
+  EXPECT_STREQ(callerInfo.nodeText, "12345");
+  EXPECT_EQ(doorState.callerColour, 0);
+}
+
+TEST_F(PcboardSysTest, MbfSecondsAllowedTruncateTowardZero) {
+  struct Case {
+    std::string real;
+    int minutes;
+  };
+  const Case cases[] = {
+      {std::string("\x00\x00\x61\x8C", 4), 60},  // 3600 s = 0.87890625 x 2^12
+      {std::string("\x00\x00\x70\x86", 4), 1},   // 60 s = 0.9375 x 2^6
+      {std::string("\x00\x00\x6F\x86", 4), 0},   // 59.75 s
+      {std::string("\x00\x00\x00\x00", 4), 0},   // a zero exponent is 0
+  };
+  for (const Case& c : cases) {
+    std::string b = older();
+    b.replace(76, 4, c.real);
+    ASSERT_EQ(read(b), 0);
+    EXPECT_EQ(callerInfo.minutesAllowed, c.minutes);
+  }
+}
+
+}  // namespace
