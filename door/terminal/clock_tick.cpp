@@ -38,10 +38,10 @@ void countSecond() {
     t.refreshSeconds = 0;
     doorState.statusRefreshDue = 1;
   }
-  if (++t.idleSeconds == secondsPerMinute) {
-    t.idleSeconds = 0;
-    ++t.idleMinutes;
-  }
+  // The warning and the timeout come once, as an idle minute is completed.
+  if (++t.idleSeconds != secondsPerMinute) return;
+  t.idleSeconds = 0;
+  ++t.idleMinutes;
   if (t.idleMinutes < t.warningMinute) return;
   if (t.idleMinutes == t.limitMinute) {
     doorState.sendGiveUp = 1;

@@ -15,12 +15,14 @@
 namespace pc::host {
 
 class SignalSource final : public HostSource {
-  struct Key {};
+  struct Key {};  // only install makes a source
+  static constexpr std::array<int, 4> handled = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
 
  public:
   // Installs the handlers; nullptr when the pipe cannot be made or another
   // source is installed already.
   static std::unique_ptr<SignalSource> install();
+  SignalSource(Key, int readFd, int writeFd);
   // Puts back the handlers that were there before.
   ~SignalSource() override;
   SignalSource(const SignalSource&) = delete;
@@ -29,12 +31,6 @@ class SignalSource final : public HostSource {
   void addFds(std::vector<pollfd>& fds) override;
   // Hands the signals that came to the current machine.
   void service() override;
-
- private:
-  static constexpr std::array<int, 4> handled = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
-
- public:
-  SignalSource(Key, int readFd, int writeFd);
 
  private:
   int readFd_;

@@ -18,7 +18,9 @@ using door::doorState;
 
 // An idle minute: 59 counted seconds of 19 ticks.
 constexpr uint64_t minuteTicks = 59 * 19;
-int64_t tickMs(uint64_t n) { return pc::Machine::tickTime(n) / 1000; }
+int64_t tickMs(uint64_t n) {
+  return pc::Machine::tickTime(n) / 1000;
+}
 
 class ClockTickTest : public qvxtest::TerminalFixture {
  protected:
@@ -54,8 +56,7 @@ TEST_F(ClockTickTest, IdleCallerIsWarnedTwiceAndTheDoorEndsAtTheThirdMinute) {
   EXPECT_GT(ended, 3 * 61000);
   EXPECT_LT(ended, 3 * 62000);
   // Warnings at idle minutes 1 and 2, and the beep that ends the door.
-  EXPECT_EQ(toneTimes,
-            (std::vector<int64_t>{tickMs(minuteTicks), tickMs(2 * minuteTicks), ended}));
+  EXPECT_EQ(toneTimes, (std::vector<int64_t>{tickMs(minuteTicks), tickMs(2 * minuteTicks), ended}));
 }
 
 TEST_F(ClockTickTest, WarningAndLimitMinutesAreSettings) {
@@ -82,9 +83,7 @@ TEST_F(ClockTickTest, AKeyStartsTheCountAgain) {
 
 TEST_F(ClockTickTest, StatusRedrawIsRequestedEvery59CountedSeconds) {
   static std::vector<int64_t> redraws;
-  static qvxtest::DoorFixture* self;
   redraws.clear();
-  self = this;
   door::keyHooks.statusRefresh = [] {
     redraws.push_back(pc::machine().clock().nowMicros() / 1000);
     door::doorState.statusRefreshDue = 0;
@@ -189,23 +188,41 @@ class CarrierWatchTest : public ClockTickTest {
   CarrierPort msr;
 };
 
+// Checks fall on ticks 10, 19, 28 and so on; misses add up over the run.
 TEST_F(CarrierWatchTest, TenthMissedCheckEndsTheDoor) {
   struct Case {
     const char* name;
     bool (*missing)(int read);
+    uint64_t endTick;
   } cases[] = {
-      {"carrier gone", [](int) { return true; }},
-      {"carrier back between misses", [](int read) { return read % 2 == 0; }},
+      {"carrier gone", [](int) { return true; }, 10 + 9 * 9},
+      {"carrier back between misses", [](int read) { return read % 2 == 0; }, 10 + 19 * 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    door::tickCounters = door::TickCounters{};
+    doorState.doorExit = 0;
+    doorState.remoteOff = 0;
+    msr.reads = 0;
     msr.missing = c.missing;
+    uint64_t start = machine().ticks();
+    while (doorState.doorExit == 0) runTicks(1);
+    EXPECT_EQ(machine().ticks() - start, c.endTick);
+    EXPECT_EQ(doorState.exitReason, 1);
+    EXPECT_EQ(doorState.remoteOff, 1);
+    int reads = msr.reads;
+    uint8_t idleSeconds = door::tickCounters.idleSeconds;
+    runTicks(100);  // after the loss only the speaker is served
+    EXPECT_EQ(msr.reads, reads);
+    EXPECT_EQ(door::tickCounters.idleSeconds, idleSeconds);
   }
-  msr.missing = [](int) { return true; };
-  runTicks(100);
-  EXPECT_EQ(doorState.doorExit, 1);
-  EXPECT_EQ(doorState.exitReason, 1);
-  EXPECT_EQ(doorState.remoteOff, 1);
+}
+
+TEST_F(CarrierWatchTest, LocalLoginNeverReadsTheCarrier) {
+  doorState.localLogin = 1;
+  runTicks(200);
+  EXPECT_EQ(msr.reads, 0);
+  EXPECT_EQ(doorState.doorExit, 0);
 }
 
 }  // namespace

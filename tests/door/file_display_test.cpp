@@ -120,16 +120,16 @@ TEST_P(FileDisplayAnswerTest, GoesOnOrStops) {
   EXPECT_STREQ(doorState.commandLine, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, FileDisplayAnswerTest,
-    testing::Values(AnswerCase{"", 2, "L60"}, AnswerCase{"y", 2, "L60"},
-                    AnswerCase{"YES", 2, "L60"}, AnswerCase{"c", 2, "L60"},
-                    AnswerCase{"n", 1, "L24"}, AnswerCase{"NO", 1, "L24"},
-                    // its first two letters are not NS
-                    AnswerCase{"nonstop", 1, "L24"}, AnswerCase{"ns", 1, "L60"},
-                    AnswerCase{"NSX", 1, "L60"}, AnswerCase{"ns n", 1, "L60"},
-                    // the first word counts
-                    AnswerCase{" n", 1, "L24"}, AnswerCase{"y n", 2, "L60"}));
+INSTANTIATE_TEST_SUITE_P(Answers, FileDisplayAnswerTest,
+                         testing::Values(AnswerCase{"", 2, "L60"}, AnswerCase{"y", 2, "L60"},
+                                         AnswerCase{"YES", 2, "L60"}, AnswerCase{"c", 2, "L60"},
+                                         AnswerCase{"n", 1, "L24"}, AnswerCase{"NO", 1, "L24"},
+                                         // its first two letters are not NS
+                                         AnswerCase{"nonstop", 1, "L24"},
+                                         AnswerCase{"ns", 1, "L60"}, AnswerCase{"NSX", 1, "L60"},
+                                         AnswerCase{"ns n", 1, "L60"},
+                                         // the first word counts
+                                         AnswerCase{" n", 1, "L24"}, AnswerCase{"y n", 2, "L60"}));
 
 TEST_F(FileDisplayTest, PageLengthZeroNeverPauses) {
   callerInfo.pageLength = 0;
@@ -207,7 +207,8 @@ TEST_F(FileDisplayTest, EndOfFileMarkEndsThePieceThatHoldsIt) {
       {"mark near the end", "top\r\nend\x1Ajunk\r\nmore junk", {"top", "end"}},
       // the rest of the first 254-byte piece is lost, the next piece shows
       {"mark in the first piece of a longer file",
-       "A\x1A" + std::string(252, 'b') + "\r\nlater\r\n", {"A", "later"}},
+       "A\x1A" + std::string(252, 'b') + "\r\nlater\r\n",
+       {"A", "later"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

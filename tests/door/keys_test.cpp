@@ -272,6 +272,37 @@ TEST_F(KeyInputTest, AskEndsWhenTheDoorMustEndAsAnArrowEndsTheLine) {
   EXPECT_EQ(nowMs(), 2 * 60 * 1000);
 }
 
+TEST_F(KeyInputTest, ReadCommandEraseWipesTheLineAndTheColumnsBeforeIt) {
+  door::doorPrint("Name? ");
+  type("bob\r");
+  door::doorReadCommandErase(6);
+  EXPECT_STREQ(doorState.commandLine, "BOB");
+  EXPECT_EQ(trimmedRow(5), "");
+  EXPECT_EQ(cursorColumn(), 1);
+}
+
+TEST_F(KeyInputTest, PromptsWithADefaultNameIt) {
+  struct Case {
+    const char* name;
+    void (*ask)();
+    const char* shown;
+  } cases[] = {
+      {"none", [] { door::doorAskNone("Pick "); }, "Pick (Enter=none)?"},
+      {"none, two texts", [] { door::doorAskNone("Pick ", "one "); }, "Pick one (Enter=none)?"},
+      {"yes", [] { door::doorAskDefault("Go on ", true); }, "Go on (Enter=yes)"},
+      {"no", [] { door::doorAskDefault("Go on ", false); }, "Go on (Enter=no)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    door::setCursor(5, 1);
+    door::localEchoAnsi("\033[K");
+    type("\r");
+    c.ask();
+    EXPECT_EQ(trimmedRow(5), c.shown);
+    EXPECT_STREQ(doorState.commandLine, "");
+  }
+}
+
 class PressEnterTest : public KeyInputTest {
  protected:
   // The prompt goes behind ten characters, so that each erase step can be

@@ -17,7 +17,9 @@ using door::doorState;
 
 const std::string blankRow(80, ' ');
 
-std::string full(char ch) { return std::string(80, ch); }
+std::string full(char ch) {
+  return std::string(80, ch);
+}
 
 pc::Registers videoCall(uint8_t service, uint16_t bx, uint16_t cx, uint16_t dx, uint8_t al) {
   pc::Registers r;
@@ -113,10 +115,10 @@ TEST_F(LocalScreenTest, CursorRequestsBelowTheWindowScrollOncePerRow) {
     std::string row1;     // after the request
     int column;
   } steps[] = {
-      {"\033[25;5H", full('b'), 5},  {"\033[25;9H", full('b'), 9},
+      {"\033[25;5H", full('b'), 5}, {"\033[25;9H", full('b'), 9},
       {"\033[23;2H", full('b'), 2},  // inside the window: no scroll
       {"\033[25;1H", full('b'), 1},  // the clamped row is remembered
-      {"\033[24;3H", full('c'), 3},  {"\033[25;4H", full('d'), 4},
+      {"\033[24;3H", full('c'), 3}, {"\033[25;4H", full('d'), 4},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.request + 1);

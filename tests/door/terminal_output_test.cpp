@@ -1,8 +1,6 @@
 // The door's text output as the sysop's local mirror shows it: colours and
 // the attributes they leave, cursor moves, clearing and backspacing, and
 // what still shows while the local display is off.
-#include "door/terminal/output.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +8,7 @@
 
 #include "door/bbs/door_state.h"
 #include "door/terminal/local_screen.h"
+#include "door/terminal/output.h"
 #include "tests/door/terminal_fixture.h"
 
 namespace {
@@ -40,9 +39,12 @@ TEST_F(TerminalOutputTest, ColourSetsThePlainAttributeAndTheConsoleColour) {
   const ColourCase cases[] = {
       {12, 1, 0x0C, 0x1C},  // "1;31": the background stays
       {1, 1, 0x01, 0x09},   // "34;40": the intensity stays
-      {2, 1, 0x02, 0x02},   {15, 1, 0x0F, 0x1F},
+      {2, 1, 0x02, 0x02},
+      {15, 1, 0x0F, 0x1F},
       {16, 1, 0x10, 0x70},  // the index as an attribute; the console's black on grey
-      {0, 1, 0x00, 0x07},   {17, 1, 0x07, 0x07}, {-1, 1, 0x07, 0x07},
+      {0, 1, 0x00, 0x07},
+      {17, 1, 0x07, 0x07},
+      {-1, 1, 0x07, 0x07},
       {12, 0, 0x07, 0x07},  // no colour: the fallback, on the local console only
       {12, 2, 0x07, 0x07},  // only the lowest bit asks for colour
   };
@@ -84,14 +86,14 @@ TEST_F(TerminalOutputTest, GotoMovesTheCursorOnlyForAnAnsiCallerAndAPlaceOnTheSc
     int row, column;
     int wantRow, wantColumn;
   } cases[] = {
-      {1, 3, 40, 3, 40},   {1, 1, 1, 1, 1},
-      {1, 25, 80, 23, 80},  // on the local screen the window ends at row 23
-      {1, 26, 1, 10, 10},  {1, 1, 81, 10, 10}, {1, 0, 5, 10, 10},
-      {1, 5, 0, 10, 10},   {0, 3, 40, 10, 10},
+      {1, 3, 40, 3, 40},  {1, 1, 1, 1, 1},    {1, 25, 80, 23, 80},  // on the local screen the
+                                                                    // window ends at row 23
+      {1, 26, 1, 10, 10}, {1, 1, 81, 10, 10}, {1, 0, 5, 10, 10},   {1, 5, 0, 10, 10},
+      {0, 3, 40, 10, 10},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column << " ansi "
-                                    << c.ansi);
+    SCOPED_TRACE(testing::Message()
+                 << "row " << c.row << " column " << c.column << " ansi " << c.ansi);
     door::setCursor(10, 10);
     door::doorSetAnsi(c.ansi);
     door::doorGoto(c.row, c.column);
@@ -105,13 +107,13 @@ TEST_F(TerminalOutputTest, ClearScreenClearsTheWindowAndKeepsTheStatusRows) {
     uint16_t ansi, localDisplay, doorExit;
     bool cleared;
   } cases[] = {
-      {1, 1, 0, true},  {0, 1, 0, true},
-      {0, 0, 0, true},  // without ANSI the local clear happens regardless
+      {1, 1, 0, true},  {0, 1, 0, true},  {0, 0, 0, true},  // without ANSI the local clear happens
+                                                            // regardless
       {1, 0, 0, false}, {1, 1, 1, false}, {0, 0, 1, false}, {0, 1, 1, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "ansi " << c.ansi << " display " << c.localDisplay
-                                    << " exit " << c.doorExit);
+    SCOPED_TRACE(testing::Message()
+                 << "ansi " << c.ansi << " display " << c.localDisplay << " exit " << c.doorExit);
     paintScreen();
     door::setCursor(12, 30);
     doorState.callerAnsi = c.ansi;
