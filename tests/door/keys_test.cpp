@@ -82,7 +82,8 @@ TEST_F(KeyInputTest, GetKeyReturnsOneOnceTheDoorMustEnd) {
   keyAfter(800, pc::asciiKey('k'));
   EXPECT_EQ(door::doorGetKey(), 1);
   EXPECT_EQ(nowMs(), 500);
-  EXPECT_EQ(door::doorGetKey(), 1);  // even with a key waiting
+  EXPECT_EQ(door::doorGetKey(), 1);  // and at once from then on
+  EXPECT_EQ(nowMs(), 500);
 }
 
 TEST_F(KeyInputTest, GetKeyEndsWhenTheCallersTimeIsUsedUp) {
