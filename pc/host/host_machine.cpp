@@ -7,6 +7,7 @@
 
 #include "pc/host/crash_guard.h"
 #include "pc/host/curses_console.h"
+#include "pc/host/lazy_console.h"
 #include "pc/host/real_clock.h"
 
 extern char** environ;
@@ -15,11 +16,16 @@ namespace pc::host {
 namespace {
 
 std::unique_ptr<Console> makeConsole(ConsoleChoice choice) {
-  std::unique_ptr<Console> console;
-  if (choice == ConsoleChoice::standardStreams) console = makeTerminalConsole(stdin, stdout);
-  if (choice == ConsoleChoice::controllingTerminal) console = makeTtyConsole();
-  if (console) installCrashGuard();
-  return console;
+  if (choice == ConsoleChoice::headless) return nullptr;
+  // The terminal is taken at the first frame, so that a start-up error
+  // printed before it is still on the sysop's screen afterwards.
+  return makeLazyConsole([choice] {
+    std::unique_ptr<Console> console = choice == ConsoleChoice::standardStreams
+                                           ? makeTerminalConsole(stdin, stdout)
+                                           : makeTtyConsole();
+    if (console) installCrashGuard();
+    return console;
+  });
 }
 
 }  // namespace

@@ -81,15 +81,21 @@ std::string hex4(uint16_t value) {
   return text;
 }
 
-// Shows keys until "q" or a hang-up.
-void showKeys(pc::Machine& machine) {
-  bool hangup = false;
-  int breaks = 0, keys = 0;
-  machine.onHangup([&] { hangup = true; });
-  machine.setVector(ctrlBreak, [&](pc::Registers&) {
+bool hangup = false;
+int breaks = 0;
+
+// Hang-up and Ctrl-Break are taken from before the first frame on.
+void watchHost(pc::Machine& machine) {
+  machine.onHangup([] { hangup = true; });
+  machine.setVector(ctrlBreak, [](pc::Registers&) {
     writeText(7, 0, "BREAK " + std::to_string(++breaks), 0x07);
     setCursor(3, 7);
   });
+}
+
+// Shows keys until "q" or a hang-up.
+void showKeys(pc::Machine& machine) {
+  int keys = 0;
   while (!hangup) {
     pc::Registers r;
     r.setAh(0x01);
@@ -115,13 +121,12 @@ int main(int argc, char** argv) {
   bool headless = false;
   {
     pc::host::HostMachine host = pc::host::makeHostMachine();
+    watchHost(*host.machine);
+    drawSample();
+    pc::idle();  // the first frame: the terminal console takes the terminal now
     headless = host.machine->console().pollFd() < 0;
     if (!headless) {
-      drawSample();
-      if (dieOfAbort) {
-        pc::idle();  // draws the cells
-        std::abort();
-      }
+      if (dieOfAbort) std::abort();
       showKeys(*host.machine);
     }
   }

@@ -1,0 +1,18 @@
+// A console that takes the terminal only when there is first something to
+// show. Until then the terminal is left as it is, so that what the program
+// prints before its screen is up (a start-up error) stays readable after it
+// ends.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "pc/console.h"
+
+namespace pc::host {
+
+// `make` builds the real console; it is called at the first render. A null
+// result leaves the console headless.
+std::unique_ptr<Console> makeLazyConsole(std::function<std::unique_ptr<Console>()> make);
+
+}  // namespace pc::host
