@@ -173,11 +173,15 @@ TEST_F(TitleTest, MenuEntriesFollowTheInstalledBanks) {
       std::string entry = entries[r - 11];
       EXPECT_EQ(rows[size_t(r - 11)].find(entry) == 30, expected) << r;
     }
-    if (!c.rows.empty() && c.rows[0] == 11) EXPECT_EQ(entryAttr, 0x71);
+    if (!c.rows.empty() && c.rows[0] == 11) {
+      EXPECT_EQ(entryAttr, 0x71);
+    }
     EXPECT_NE(shot.find("(1) ENTERTAINMENT"), std::string::npos);
     EXPECT_EQ(shot.find("Additional Categories Available!!") != std::string::npos, c.additional);
     EXPECT_EQ(shot.find("Ask Your SysOp For Information...") != std::string::npos, c.additional);
-    if (c.additional) EXPECT_EQ(noticeAttr, 0x08);
+    if (c.additional) {
+      EXPECT_EQ(noticeAttr, 0x08);
+    }
   }
 }
 

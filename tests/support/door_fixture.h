@@ -15,6 +15,11 @@
 namespace qvxtest {
 
 class DoorFixture : public ::testing::Test {
+ public:
+  // A local-login DOOR.SYS (52 lines) for the given caller.
+  static std::string localDoorSys(const std::string& name, int minutesLeft = 45,
+                                  int pageLength = 23);
+
  protected:
   DoorFixture();
   ~DoorFixture() override;
@@ -43,9 +48,6 @@ class DoorFixture : public ::testing::Test {
   // it returned without ending the program.
   int run(const std::function<void()>& body);
 
-  // A local-login DOOR.SYS (52 lines) for the given caller.
-  static std::string localDoorSys(const std::string& name, int minutesLeft = 45,
-                                  int pageLength = 23);
 
   int64_t nowMs() { return machine_->clock().nowMicros() / 1000; }
   // Bells the local console has rung (BEL on the screen, speaker tones).

@@ -1,0 +1,156 @@
+// quizdoor itself, in a scratch BBS directory, on a pseudo-terminal whose
+// screen an independent terminal emulator keeps: what the sysop sees.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "setup/quiz_config.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/pty_session.h"
+
+namespace qvxtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string today() {
+  std::time_t now = std::time(nullptr);
+  char text[9];
+  std::strftime(text, sizeof text, "%m/%d/%y", std::localtime(&now));
+  return text;
+}
+
+class QuizdoorTest : public testing::Test {
+ protected:
+  QuizdoorTest() {
+    char templ[] = "/tmp/qvxe2e-XXXXXX";
+    dir_ = mkdtemp(templ);
+    writeConfig();
+    write("door.sys", DoorFixture::localDoorSys("JOHN DOE", 45, 12));
+    write("qvx.usr", "");
+  }
+  ~QuizdoorTest() override {
+    session_.reset();
+    fs::remove_all(dir_);
+  }
+
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void writeConfig(int roundsPerDay = 3) {
+    setup::QuizConfig c;
+    std::strcpy(c.bbsSystemFile, "DOOR.SYS");
+    std::strcpy(c.bbsName, "The Test BBS");
+    std::strcpy(c.sysopName, "Sam Sysop");
+    c.roundsPerDay = int16_t(roundsPerDay);
+    auto bytes = setup::encodeConfig(c);
+    write("qvx.cfg", std::string(bytes.begin(), bytes.end()));
+  }
+  void copyData(const std::string& name) {
+    fs::copy_file(std::string(QVX_SOURCE_DIR) + "/data/" + name, dir_ + "/" + name,
+                  fs::copy_options::overwrite_existing);
+  }
+  PtySession& start(std::vector<std::string> args = {"qvx.cfg"}) {
+    PtyOptions options;
+    options.program = std::string(QVX_BUILD_DIR) + "/quizdoor";
+    options.args = std::move(args);
+    options.workingDirectory = dir_;
+    session_ = PtySession::start(options);
+    EXPECT_TRUE(session_);
+    return *session_;
+  }
+
+  std::string dir_;
+  std::unique_ptr<PtySession> session_;
+};
+
+TEST_F(QuizdoorTest, VisitFromTitleThroughInstructionsAndMenuToTheClosingScreen) {
+  copyData("qvx.ins");
+  copyData("category.ans");
+  PtySession& s = start();
+  ASSERT_TRUE(s.waitForText("Do You Need Game Instructions? (y/N) >"));
+  ASSERT_TRUE(s.waitForText("Quorvex"));
+  EXPECT_EQ(s.rowText(1), "                       O R B E L L E   S O F T W A R E");
+  EXPECT_EQ(s.rowText(5).find("                     ▐▀▀▀"), 0u);
+  EXPECT_EQ(s.rowText(6), "                     ▐          Q U O R V E X          ▌");
+  EXPECT_EQ(s.rowText(17), "                                The Test BBS");
+  EXPECT_EQ(s.cell(17, 32).foreground, 9);  // light red
+  EXPECT_EQ(s.rowText(23).substr(0, 20), "1 (Local) JOHN DOE -");
+  EXPECT_NE(s.rowText(24).find(today() + "  Sec=30"), std::string::npos);
+  EXPECT_EQ(s.rowText(24).find("Quorvex"), 72u);
+
+  ASSERT_TRUE(s.send("y"));
+  ASSERT_TRUE(s.waitForText("More:  (Enter) or (Y)es, (N)o, (NS)nonstop?"));
+  EXPECT_NE(s.screenText().find("HOW TO PLAY QUORVEX"), std::string::npos);
+  ASSERT_TRUE(s.send("\r"));
+  ASSERT_TRUE(s.waitForText("ROUNDS PER DAY"));
+  ASSERT_TRUE(s.send("ns\r"));
+  ASSERT_TRUE(s.waitForText(" Press (Enter) to continue:"));
+  EXPECT_TRUE(s.waitForText("Good luck!"));
+  ASSERT_TRUE(s.send("\r"));
+
+  ASSERT_TRUE(s.waitForText("Choose Category >"));
+  EXPECT_TRUE(s.waitForText("(1) ENTERTAINMENT"));
+  EXPECT_TRUE(s.waitForText("Additional Categories Available!!"));
+  ASSERT_TRUE(s.send("1"));
+  ASSERT_TRUE(s.waitForText("...... returning to The Test BBS"));
+  EXPECT_TRUE(s.waitForText("Thank You for using QUORVEX"));
+  EXPECT_EQ(s.waitForExit(), 0);
+  auto modes = s.terminalModes();
+  ASSERT_TRUE(modes);
+  EXPECT_TRUE(modes->c_lflag & ECHO) << "the terminal is given back";
+  EXPECT_EQ(read("qvx.usr").substr(0, 4), "NONE");
+}
+
+TEST_F(QuizdoorTest, MenuWithoutItsScreenSaysSo) {
+  PtySession& s = start();
+  ASSERT_TRUE(s.waitForText("Do You Need Game Instructions?"));
+  ASSERT_TRUE(s.send("n"));
+  ASSERT_TRUE(s.waitForText("File \"CATEGORY.ANS\" Not Found..."));
+  EXPECT_TRUE(s.waitForText("    Please Inform Sysop of Error"));
+  ASSERT_TRUE(s.waitForText("Choose Category >"));
+  ASSERT_TRUE(s.send("1"));
+  EXPECT_EQ(s.waitForExit(), 0);
+}
+
+TEST_F(QuizdoorTest, CallerAtTheDailyLimitIsRefused) {
+  std::string record(37, '\0');
+  record.replace(0, 8, "JOHN DOE");
+  record.replace(26, 8, today());
+  record[35] = 3;
+  write("qvx.usr", record);
+  PtySession& s = start();
+  ASSERT_TRUE(s.waitForText("Do You Need Game Instructions?"));
+  ASSERT_TRUE(s.send("n"));
+  ASSERT_TRUE(s.waitForText("You have played the maximum  number of rounds (3)"));
+  EXPECT_TRUE(s.waitForText("Thank You for playing QUORVEX !!"));
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_EQ(read("qvx.usr"), record);
+}
+
+TEST_F(QuizdoorTest, StartUpErrorStaysOnTheTerminal) {
+  PtySession& s = start({"missing.cfg"});
+  EXPECT_EQ(s.waitForExit(), 1);
+  EXPECT_TRUE(s.waitForText("ERROR opening missing.cfg"));
+}
+
+TEST_F(QuizdoorTest, TerminateEndsTheDoorAndGivesTheTerminalBack) {
+  PtySession& s = start();
+  ASSERT_TRUE(s.waitForText("Do You Need Game Instructions?"));
+  s.signal(SIGTERM);
+  EXPECT_EQ(s.waitForExit(), 1);
+  auto modes = s.terminalModes();
+  ASSERT_TRUE(modes);
+  EXPECT_TRUE(modes->c_lflag & ECHO);
+}
+
+}  // namespace
+}  // namespace qvxtest
