@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "door/bbs/door_state.h"
 #include "game/entry.h"
 #include "game/game_state.h"
+#include "game/output.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -123,6 +125,46 @@ TEST_F(EntryTest, DorinfoGraphicsTurnColourOn) {
   EXPECT_EQ(door::doorState.callerColour, 1);
   EXPECT_STREQ(door::callerInfo.boardName, "THE BBS");
   EXPECT_STREQ(door::callerInfo.nodeText, "1");
+}
+
+}  // namespace
+
+namespace {
+
+class EntryLimitsTest : public qvxtest::GameFixture {};
+
+TEST_F(EntryLimitsTest, ConfigurationTextsWithoutTheirNulStopAtTheFieldWidth) {
+  setup::QuizConfig c;
+  std::strcpy(c.bbsSystemFile, "DOOR.SYS");
+  std::memset(c.bbsName, 'B', sizeof c.bbsName);      // 63 bytes, no NUL
+  std::memset(c.sysopName, 'S', sizeof c.sysopName);  // 26 bytes, no NUL
+  c.roundsPerDay = 3;
+  auto bytes = setup::encodeConfig(c);
+  writeFile("qvx.cfg", std::string(bytes.begin(), bytes.end()));
+  type("n");
+  runDoor();
+  EXPECT_EQ(std::string(door::callerInfo.boardName), std::string(63, 'B'));
+  EXPECT_EQ(std::string(game::gameState.sysopLine), "SysOp: " + std::string(25, 'S'));
+}
+
+TEST_F(EntryLimitsTest, PrintFormattedCutsAtEightyThreeCharacters) {
+  door::doorState.localDisplay = 1;
+  game::printFormatted("%s|%d", std::string(90, 'x').c_str(), 42);
+  EXPECT_EQ(row(1), std::string(80, 'x'));
+  EXPECT_EQ(row(2).substr(0, 4), "xxx ");
+}
+
+TEST_F(EntryLimitsTest, ShutdownRunsOnceOnTheClosingRoad) {
+  writeFile("qvx.usr", "");
+  type("n1");
+  EXPECT_EQ(runDoor(), 0);
+  std::string after = screen();
+  int row = machine().video().cursorRow(), column = machine().video().cursorColumn();
+  ASSERT_EQ(game::gameState.shutdownDone, 1);
+  game::shutdownOnce();  // the exit hook's call: nothing more happens
+  EXPECT_EQ(screen(), after);
+  EXPECT_EQ(machine().video().cursorRow(), row);
+  EXPECT_EQ(machine().video().cursorColumn(), column);
 }
 
 }  // namespace
