@@ -27,7 +27,7 @@ constexpr unsigned giveUpAfter = 60000;
 std::string numberedLines(int n) {
   std::string file;
   for (int i = 1; i <= n; ++i) {
-    char line[8];
+    char line[16];
     std::snprintf(line, sizeof line, "L%02d\r\n", i);
     file += line;
   }
