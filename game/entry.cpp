@@ -8,13 +8,17 @@
 #include "door/bbs/door_state.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/output.h"
+#include "game/board.h"
 #include "game/game_state.h"
 #include "game/output.h"
+#include "game/question_bank.h"
+#include "game/round.h"
 #include "game/title.h"
 #include "pc/dos_files.h"
 #include "pc/program.h"
 #include "records/closing_screen.h"
 #include "records/play_log.h"
+#include "records/score_table.h"
 
 namespace game {
 namespace {
@@ -92,6 +96,10 @@ void runPhases() {
   showTitle();
   records::checkPlayLog();
   showCategoryMenu();
+  drawBoard();
+  records::loadScoreTable();
+  loadQuestions();
+  playRound();
   records::showClosingScreen();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "setup/quiz_config.h"
+#include "tests/support/bank_fixture.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/pty_session.h"
 
@@ -32,6 +33,7 @@ class QuizdoorTest : public testing::Test {
     writeConfig();
     write("door.sys", DoorFixture::localDoorSys("JOHN DOE", 45, 12));
     write("qvx.usr", "");
+    write("ntertain.dat", makeBank(40));
   }
   ~QuizdoorTest() override {
     session_.reset();
@@ -101,6 +103,10 @@ TEST_F(QuizdoorTest, VisitFromTitleThroughInstructionsAndMenuToTheClosingScreen)
   EXPECT_TRUE(s.waitForText("(1) ENTERTAINMENT"));
   EXPECT_TRUE(s.waitForText("Additional Categories Available!!"));
   ASSERT_TRUE(s.send("1"));
+  ASSERT_TRUE(s.waitForText("Question 1"));
+  ASSERT_TRUE(s.send("q"));
+  ASSERT_TRUE(s.waitForText("Would you like to view the Top Scores? (Y/n) >"));
+  ASSERT_TRUE(s.send("n"));
   ASSERT_TRUE(s.waitForText("...... returning to The Test BBS"));
   EXPECT_TRUE(s.waitForText("Thank You for using QUORVEX"));
   EXPECT_EQ(s.waitForExit(), 0);
@@ -117,7 +123,7 @@ TEST_F(QuizdoorTest, MenuWithoutItsScreenSaysSo) {
   ASSERT_TRUE(s.waitForText("File \"CATEGORY.ANS\" Not Found..."));
   EXPECT_TRUE(s.waitForText("    Please Inform Sysop of Error"));
   ASSERT_TRUE(s.waitForText("Choose Category >"));
-  ASSERT_TRUE(s.send("1"));
+  ASSERT_TRUE(s.send("1qn"));
   EXPECT_EQ(s.waitForExit(), 0);
 }
 

@@ -156,7 +156,7 @@ TEST_F(EntryLimitsTest, PrintFormattedCutsAtEightyThreeCharacters) {
 
 TEST_F(EntryLimitsTest, ShutdownRunsOnceOnTheClosingRoad) {
   writeFile("qvx.usr", "");
-  type("n1");
+  type("n1qn");
   EXPECT_EQ(runDoor(), 0);
   std::string after = screen();
   int row = machine().video().cursorRow(), column = machine().video().cursorColumn();

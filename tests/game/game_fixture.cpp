@@ -5,12 +5,14 @@
 #include "door/bbs/door_state.h"
 #include "game/entry.h"
 #include "pc/program.h"
+#include "tests/support/bank_fixture.h"
 
 namespace qvxtest {
 
 GameFixture::GameFixture() {
   writeConfig("DOOR.SYS");
   writeFile("door.sys", localDoorSys("JOHN DOE"));
+  writeFile("ntertain.dat", makeBank(40));
 }
 
 void GameFixture::writeConfig(const std::string& dropFile, const std::string& bbsName,

@@ -40,6 +40,8 @@ TEST_F(TitleTest, TitleScreenStandsAsDesigned) {
   });
   keyAfter(100, pc::asciiKey('n'));
   keyAfter(3000, pc::asciiKey('1'));
+  keyAfter(3100, pc::asciiKey('q'));
+  keyAfter(3200, pc::asciiKey('n'));
   EXPECT_EQ(runDoor(), 0);
   std::vector<std::string> rows;
   size_t start = 0;
@@ -84,6 +86,8 @@ TEST_F(TitleTest, NamesAreCentredOnColumn39) {
     });
     keyAfter(100, pc::asciiKey('n'));
     keyAfter(3000, pc::asciiKey('1'));
+    keyAfter(3100, pc::asciiKey('q'));
+    keyAfter(3200, pc::asciiKey('n'));
     runDoor();
     std::string sysopLine = "SysOp: " + c.sysop;
     EXPECT_EQ(bbsRow.find_first_not_of(' '), c.bbs.empty() ? std::string::npos : size_t(c.bbsColumn - 1));
@@ -105,7 +109,7 @@ TEST_F(TitleTest, OnlyYShowsTheInstructions) {
     bool sawText = false;
     machine().after(30, [&] { sawText = screen().find("How to play") != std::string::npos; });
     type(c.keys);
-    type(c.shown ? "\r1" : "1");
+    type(c.shown ? "\r1qn" : "1qn");
     EXPECT_EQ(runDoor(), 0);
     EXPECT_EQ(sawText, c.shown);
   }
@@ -114,7 +118,7 @@ TEST_F(TitleTest, OnlyYShowsTheInstructions) {
 TEST_F(TitleTest, MissingInstructionsAreReportedAndTheVisitGoesOn) {
   std::string shot;
   machine().after(30, [&] { shot = screen(); });
-  type("y\r1");
+  type("y\r1qn");
   EXPECT_EQ(runDoor(), 0);
   EXPECT_NE(shot.find("ERROR: Unable to open file!"), std::string::npos);
   EXPECT_NE(shot.find(" Press (Enter) to continue:"), std::string::npos);
@@ -126,6 +130,8 @@ TEST_F(TitleTest, MenuWithoutItsScreenSaysSoAndPauses) {
   machine().after(1900, [&] { during = screen(); });
   machine().after(2100, [&] { after = screen(); });
   keyAfter(2200, pc::asciiKey('1'));
+  keyAfter(2300, pc::asciiKey('q'));
+  keyAfter(2400, pc::asciiKey('n'));
   EXPECT_EQ(runDoor(), 0);
   EXPECT_EQ(during.substr(0, 33), "File \"CATEGORY.ANS\" Not Found...\n");
   EXPECT_NE(during.find("\n    Please Inform Sysop of Error"), std::string::npos);
@@ -161,6 +167,8 @@ TEST_F(TitleTest, MenuEntriesFollowTheInstalledBanks) {
     });
     type("n");
     keyAfter(3100, pc::asciiKey('1'));
+    keyAfter(3200, pc::asciiKey('q'));
+    keyAfter(3300, pc::asciiKey('n'));
     EXPECT_EQ(runDoor(), 0);
     std::vector<std::string> rows;
     for (int r = 11; r <= 14; ++r) {
@@ -195,6 +203,8 @@ TEST_F(TitleTest, OnlyInstalledCategoriesAreAcceptedAndOthersRingTheBell) {
   keyAfter(2600, pc::asciiKey('2'));  // music is missing
   keyAfter(2700, pc::asciiKey('9'));
   keyAfter(2800, pc::asciiKey('3'));
+  keyAfter(2900, pc::asciiKey('q'));
+  keyAfter(3000, pc::asciiKey('n'));
   machine().after(2750, [&] { prompt = row(22); });
   EXPECT_EQ(runDoor(), 0);
   EXPECT_EQ(game::gameState.category, 3);
@@ -204,8 +214,8 @@ TEST_F(TitleTest, OnlyInstalledCategoriesAreAcceptedAndOthersRingTheBell) {
 
 TEST_F(TitleTest, ClosingScreenNamesTheBoardAndShutsTheDoorOnce) {
   std::string shot;
-  type("n1");
-  machine().after(2900, [&] { shot = screen(); });
+  type("n1qn");
+  machine().after(3000, [&] { shot = screen(); });
   EXPECT_EQ(runDoor(), 0);
   EXPECT_EQ(shot.substr(0, 5), "\n\n\n\n ");
   EXPECT_NE(shot.find("\n                   Thank You for using QUORVEX\n\n\n"

@@ -12,6 +12,7 @@
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
 #include "game/game_state.h"
+#include "records/score_table.h"
 #include "pc/program.h"
 
 namespace qvxtest {
@@ -45,6 +46,7 @@ DoorFixture::DoorFixture() {
   door::tickCounters = door::TickCounters{};
   door::keyHooks = door::KeyHooks{};
   game::resetGame();
+  records::scoreTable = records::ScoreTable{};
 }
 
 DoorFixture::~DoorFixture() {

@@ -1,0 +1,104 @@
+#include "game/board.h"
+
+#include <string>
+
+#include "door/terminal/output.h"
+
+namespace game {
+namespace {
+
+// One text of the board: where, in what colour, and whether it goes out as
+// ANSI text (the rules, the box and "Enter <").
+struct Piece {
+  int row;     // 0: right behind the piece before
+  int column;
+  int colour;
+  const char* text;
+  bool ansi;
+};
+
+const std::string rule31(31, char(196));
+const std::string rule10(10, char(196));
+const std::string rule9(9, char(196));
+const std::string rule8(8, char(196));
+const std::string boxTop = char(218) + std::string(55, char(196)) + char(191);
+const std::string boxBottom = char(192) + std::string(55, char(196)) + char(217);
+const std::string side(1, char(179));
+
+const Piece pieces[] = {
+    {2, 20, 13, rule31.c_str(), true},
+    {3, 29, 15, "Q U O R V E X", false},
+    {4, 20, 13, rule31.c_str(), true},
+    {7, 7, 10, boxTop.c_str(), true},
+    {8, 7, 10, side.c_str(), true},
+    {9, 7, 10, side.c_str(), true},
+    {10, 7, 10, side.c_str(), true},
+    {11, 7, 10, side.c_str(), true},
+    {12, 7, 10, boxBottom.c_str(), true},
+    {8, 63, 10, side.c_str(), true},
+    {9, 63, 10, side.c_str(), true},
+    {10, 63, 10, side.c_str(), true},
+    {11, 63, 10, side.c_str(), true},
+    {14, 26, 13, "( )", false},
+    {15, 26, 13, "( )", false},
+    {16, 26, 13, "( )", false},
+    {17, 26, 13, "( )", false},
+    {14, 27, 10, "1", false},
+    {15, 27, 10, "2", false},
+    {16, 27, 10, "3", false},
+    {17, 27, 10, "4", false},
+    {2, 68, 9, "QUESTION #", false},
+    {3, 68, 10, rule10.c_str(), true},
+    {4, 69, 15, "1", false},
+    {0, 0, 7, "  of ", false},
+    {0, 0, 15, "20", false},
+    {6, 69, 9, "INCORRECT", false},
+    {7, 69, 10, rule9.c_str(), true},
+    {8, 74, 15, "0", false},
+    {10, 70, 9, "CORRECT!", false},
+    {11, 70, 10, rule8.c_str(), true},
+    {12, 74, 15, "0", false},
+    {14, 70, 9, "YOUR  HI", false},
+    {15, 70, 10, rule8.c_str(), true},
+    {16, 70, 7, "  **** ", false},
+    {18, 70, 9, "HI SCORE", false},
+    {19, 70, 10, rule8.c_str(), true},
+    {20, 70, 7, "  **** ", false},
+    {22, 26, 13, "Choice ( - - - ) >", false},
+    {22, 34, 10, "1", false},
+    {22, 36, 10, "2", false},
+    {22, 38, 10, "3", false},
+    {22, 40, 10, "4", false},
+    {23, 26, 13, "Enter <", true},
+    {0, 0, 10, "Q", false},
+    {0, 0, 13, "> to Quit", false},
+};
+
+void draw(const Piece& p) {
+  door::doorSetColour(p.colour);
+  if (p.row != 0) door::doorGoto(p.row, p.column);
+  if (p.ansi) {
+    door::doorPrintAnsi(p.text);
+  } else {
+    door::doorPrint(p.text);
+  }
+}
+
+void blanksAt(int row, int column, int width) {
+  door::doorGoto(row, column);
+  door::doorPrint(std::string(size_t(width), ' ').c_str());
+}
+
+}  // namespace
+
+void drawBoard() {
+  door::doorClearScreen();
+  for (const Piece& p : pieces) draw(p);
+}
+
+void clearQuestionArea() {
+  for (int row : board::questionRows) blanksAt(row, board::questionColumn, board::questionWidth);
+  for (int row : board::answerRows) blanksAt(row, board::answerColumn, board::answerWidth);
+}
+
+}  // namespace game

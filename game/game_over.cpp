@@ -1,0 +1,134 @@
+#include "game/game_over.h"
+
+#include "door/bbs/door_state.h"
+#include "door/terminal/keys.h"
+#include "door/terminal/output.h"
+#include "game/board.h"
+#include "game/game_state.h"
+#include "game/output.h"
+#include "game/question_bank.h"
+#include "game/round.h"
+#include "pc/machine.h"
+#include "records/closing_screen.h"
+#include "records/play_log.h"
+#include "records/score_table.h"
+#include "records/top_scores.h"
+
+namespace game {
+namespace {
+
+constexpr int animationRow = 20;
+constexpr int animationRuns = 6;
+constexpr uint16_t lastFirstQuestion = 280;  // from here the next round starts at 1
+constexpr uint16_t questionStep = 20;
+
+// One step of the animation: both columns get the text, then a pause.
+struct Step {
+  int colour;  // 0: unchanged
+  int left, right;
+  bool block;  // a block, else a blank
+  unsigned pauseMs;
+};
+constexpr Step animation[] = {
+    {12, 28, 40, true, 50}, {15, 27, 41, true, 50}, {9, 26, 42, true, 50},
+    {10, 25, 43, true, 50}, {14, 24, 44, true, 100}, {0, 24, 44, false, 50},
+    {0, 25, 43, false, 50}, {0, 26, 42, false, 50},  {0, 27, 41, false, 50},
+    {0, 28, 40, false, 50},
+};
+
+void runAnimation() {
+  const char block[] = {char(178), 0};
+  for (int run = 0; run < animationRuns; ++run) {
+    for (const Step& s : animation) {
+      if (s.colour) door::doorSetColour(s.colour);
+      for (int column : {s.left, s.right}) {
+        door::doorGoto(animationRow, column);
+        door::doorPrintAnsi(s.block ? block : " ");
+      }
+      pc::delay(s.pauseMs);
+    }
+  }
+}
+
+struct Prompt {
+  int textColour, choiceColour;
+  const char* text;
+};
+
+// A yes-by-default question on a cleared screen: false only for N or n.
+bool askYes(const Prompt& p) {
+  door::doorClearScreen();
+  door::doorSetColour(p.textColour);
+  door::doorGoto(12, 18);
+  door::doorPrint(p.text);
+  door::doorSetColour(p.choiceColour);
+  door::doorPrint("Y/n");
+  door::doorSetColour(p.textColour);
+  door::doorPrint(") > ");
+  uint16_t key = door::doorGetKey();
+  return key != 'N' && key != 'n';
+}
+
+void settleCallerValues() {
+  GameState& g = gameState;
+  g.callerTotal += g.roundPoints;
+  if (g.callerTotal < 0) g.callerTotal = 0;
+  g.nextQuestion = g.nextQuestion >= lastFirstQuestion ? 1 : uint16_t(g.nextQuestion + questionStep);
+}
+
+}  // namespace
+
+void gameOver() {
+  settleCallerValues();
+  door::doorSetColour(10);
+  door::doorGoto(animationRow, 30);
+  door::doorPrint("GAME OVER");
+  runAnimation();
+  door::doorPrintAnsi("\033[0m");
+  offerReplay();
+}
+
+void offerReplay() {
+  GameState& g = gameState;
+  ++g.roundsToday;
+  if (g.roundsToday >= quizConfig.roundsPerDay) {
+    sendCallerChar('\a');
+    records::showDailyLimitScreen();
+    door::doorClearScreen();
+    finishPlay();
+  }
+  if (!askYes({15, 12, "Would you like to play another Round? ("})) finishPlay();
+  startFurtherRound();
+  loadQuestions();
+  playRound();
+  finishPlay();
+}
+
+void startFurtherRound() {
+  GameState& g = gameState;
+  g.roundPoints = 0;
+  g.questionNumber = 0;
+  g.questionsLoaded = 0;
+  g.correctCount = 0;
+  g.wrongCount = 0;
+  drawBoard();
+  records::showScorePanel();
+  g.scoresPending = 1;
+}
+
+void finishPlay() {
+  {
+    auto lock = records::lockScoreFile();
+    records::reloadScoreTable();
+    records::recordCallerScore();
+  }
+  records::appendPlayLog();
+  askTopScores();
+}
+
+void askTopScores() {
+  if (askYes({10, 15, "Would you like to view the Top Scores? ("})) records::showTopScores();
+  records::showClosingScreen();
+}
+
+}  // namespace game

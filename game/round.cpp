@@ -1,0 +1,99 @@
+#include "game/round.h"
+
+#include <string>
+
+#include "door/bbs/door_state.h"
+#include "door/terminal/keys.h"
+#include "door/terminal/output.h"
+#include "game/board.h"
+#include "game/game_over.h"
+#include "game/game_state.h"
+#include "game/output.h"
+#include "records/play_log.h"
+#include "records/score_table.h"
+
+namespace game {
+namespace {
+
+constexpr int pointsRight = 15;
+constexpr int pointsWrong = -5;
+
+template <size_t N>
+void textAt(int row, int column, const char (&field)[N]) {
+  door::doorGoto(row, column);
+  door::doorPrint(std::string(door::fieldText(field)).c_str());
+}
+
+void countAt(int row, int column, int value) {
+  door::doorSetColour(15);
+  door::doorGoto(row, column);
+  printFormatted("%2d", value);
+}
+
+void showQuestion(const QuestionRecord& q) {
+  clearQuestionArea();
+  door::doorSetColour(7);
+  textAt(board::questionRows[0], board::questionColumn, q.line1);
+  textAt(board::questionRows[1], board::questionColumn, q.line2);
+  for (int i = 0; i < 4; ++i) textAt(board::answerRows[i], board::answerColumn, q.answers[i]);
+}
+
+void feedback(int colour, const std::string& text) {
+  door::doorSetColour(colour);
+  door::doorGoto(board::feedbackRow, board::feedbackColumn);
+  door::doorPrint(text.c_str());
+}
+
+void scoreAnswer(const QuestionRecord& q, char key) {
+  GameState& g = gameState;
+  if (door::fieldText(q.correct) == std::string(1, key)) {
+    countAt(board::rightRow, board::rightColumn, ++g.correctCount);
+    g.roundPoints += pointsRight;
+    feedback(10, std::string(2, char(174)) + " CORRECT " + std::string(2, char(175)));
+  } else {
+    countAt(board::wrongRow, board::wrongColumn, ++g.wrongCount);
+    g.roundPoints += pointsWrong;
+    feedback(12, char(174) + std::string(" INCORRECT ") + char(175));
+  }
+}
+
+// The caller leaves the round: it counts from its second question on, its
+// points are dropped, and the rounds completed before it are saved.
+[[noreturn]] void quitRound() {
+  GameState& g = gameState;
+  if (g.questionNumber > 1) ++g.roundsToday;
+  if (g.scoresPending) {
+    auto lock = records::lockScoreFile();
+    records::reloadScoreTable();
+    records::recordCallerScore();
+  }
+  g.playLogEntry.rounds = g.roundsToday;
+  records::appendPlayLog();
+  askTopScores();
+}
+
+}  // namespace
+
+void playRound() {
+  GameState& g = gameState;
+  for (;;) {
+    if (door::doorState.doorExit) endProgram(1);
+    if (g.questionNumber == questionsPerRound) gameOver();
+    const QuestionRecord& q = g.questions[g.questionNumber];
+    showQuestion(q);
+    countAt(board::numberRow, board::numberColumn, ++g.questionNumber);
+    for (;;) {
+      door::doorGoto(board::choiceRow, board::choiceColumn);
+      uint16_t key = door::doorGetKey();
+      if (key >= '1' && key <= '4') {
+        scoreAnswer(q, char(key));
+        break;
+      }
+      if (key == 'Q' || key == 'q') quitRound();
+      ringBell();
+      if (door::doorState.doorExit) return;
+    }
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,20 @@
+// The two bulletins the BBS shows its callers, plain and ANSI, with last
+// month's top scorer (qvx.lms) and the head of the score table.
+#pragma once
+
+#include <optional>
+
+#include "records/score_record.h"
+
+namespace records {
+
+void writeBulletins();
+
+// Last month's top scorer; nothing when qvx.lms cannot be opened. A short
+// file reads as if zero-filled.
+std::optional<ScoreRecord> lastMonthsWinner();
+
+// How many rows of the table the boards list.
+size_t listedRows();
+
+}  // namespace records

@@ -1,0 +1,36 @@
+// The score file qvx.scr: every player, sorted by total, best first. The
+// table is loaded at the start of play, shown on the board, and stored at
+// the end of play under a lock that nodes sharing the directory take turns
+// on, so that two doors finishing at once keep each other's entries.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "pc/dos_files.h"
+#include "records/score_record.h"
+
+namespace records {
+
+struct ScoreTable {
+  std::vector<ScoreRecord> slots;  // every player of the file, and the caller
+  uint16_t callerIndex = 0;
+  size_t count() const { return slots.size(); }
+};
+extern ScoreTable scoreTable;
+
+void loadScoreTable();
+void showScorePanel();
+void reloadScoreTable();
+// The caller's entry into the table; the table sorted, saved, and the
+// bulletins rewritten.
+void recordCallerScore();
+// Exchange sort on the total, best first.
+void sortScoreTable(ScoreTable& table);
+bool saveScoreTable();
+
+// Held from the reload of the table through its save.
+std::optional<pc::FileLock> lockScoreFile();
+
+}  // namespace records
