@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "game/question_bank.h"
+#include "tests/support/bank_fixture.h"
+#include "tools/quizbank/bank_check.h"
+#include "tools/quizbank/bank_source.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A source of n well-formed questions, right answers cycling 1 to 4.
+std::string source(int n) {
+  std::string s = "# a small bank\n";
+  for (int k = 1; k <= n; ++k) {
+    s += "\nQ Question number " + std::to_string(k) + "\n";
+    for (int a = 1; a <= 4; ++a) s += ((k - 1) % 4 + 1 == a ? "* " : "- ") + std::string("Answer ") + std::to_string(a) + "\n";
+  }
+  return s;
+}
+
+std::vector<std::string> problemsOf(const std::string& text) {
+  std::vector<std::string> out;
+  for (const quizbank::Problem& p : quizbank::checkSource(quizbank::parseSource(text))) {
+    out.push_back(std::to_string(p.where) + ": " + p.what);
+  }
+  return out;
+}
+
+TEST(QuizbankSourceTest, CleanSourceBuildsRecordsWithTheMarkedAnswer) {
+  quizbank::Parsed parsed = quizbank::parseSource(
+      "Q Which planet is known as\nQ the Red Planet?\n- Venus\n* Mars\n- Jupiter\n- Saturn\n");
+  ASSERT_EQ(parsed.questions.size(), 1u);
+  game::QuestionRecord r = quizbank::toRecord(parsed.questions[0]);
+  EXPECT_STREQ(r.line1, "Which planet is known as");
+  EXPECT_STREQ(r.line2, "the Red Planet?");
+  EXPECT_STREQ(r.answers[1], "Mars");
+  EXPECT_STREQ(r.correct, "2");
+  EXPECT_TRUE(problemsOf(source(20)).empty());
+}
+
+TEST(QuizbankSourceTest, EveryProblemIsReportedWithItsLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string problem;
+    int line;  // where it is reported: the added question's first line, 117, unless said
+  };
+  const std::string good = source(19);  // one short of a round: the case adds the 20th
+  const std::string longLine(54, 'x');
+  const Case cases[] = {
+      {"question too long", good + "\nQ " + longLine + "\n* a\n- b\n- c\n- d\n",
+       "question line of 54 characters (at most 53)", 117},
+      {"answer too long", good + "\nQ Fine?\n* " + std::string(29, 'a') + "\n- b\n- c\n- d\n",
+       "answer 1 of 29 characters (at most 28)", 117},
+      {"missing answer", good + "\nQ Fine?\n* a\n- b\n- c\n", "has 3 answers, not 4", 117},
+      {"empty answer", good + "\nQ Fine?\n* a\n- \n- c\n- d\n", "answer 2 is missing", 117},
+      {"no right answer", good + "\nQ Fine?\n- a\n- b\n- c\n- d\n", "no answer marked \"*\" as the right one", 117},
+      {"two right answers", good + "\nQ Fine?\n* a\n* b\n- c\n- d\n", "a second answer marked \"*\"", 119},
+      {"duplicate", good + "\nQ question  NUMBER 3\n* a\n- b\n- c\n- d\n",
+       "duplicate of the question at line 15", 117},
+      {"non-printable", good + "\nQ Caf\xe9?\n* a\n- b\n- c\n- d\n", "non-printable character in the question", 117},
+      {"count", good, "19 questions: not a multiple of 20", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> problems = problemsOf(c.text);
+    ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "" : problems[0]);
+    EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+    EXPECT_EQ(problems[0].substr(0, problems[0].find(':')), std::to_string(c.line));
+  }
+}
+
+TEST(QuizbankDatTest, DatProblemsNameTheirRecord) {
+  std::string bank = qvxtest::makeBank(20);
+  bank[5 * game::questionRecordSize + 224] = '7';                        // record 6: bad right answer
+  std::memset(&bank[9 * game::questionRecordSize + 108], 'a', 29);       // record 10: answer 1 without NUL
+  bank += std::string(10, '\0');                                         // a partial record
+  std::vector<game::QuestionRecord> records;
+  std::vector<quizbank::Problem> problems = quizbank::checkDat(bank, records);
+  ASSERT_EQ(problems.size(), 4u);
+  EXPECT_EQ(problems[0].where, 6);
+  EXPECT_EQ(problems[0].what, "correct-answer field is not \"1\" to \"4\"");
+  EXPECT_EQ(problems[1].where, 10);
+  EXPECT_EQ(problems[2].where, 10);
+  EXPECT_EQ(problems[3].where, 21);
+  EXPECT_EQ(records.size(), 20u);
+}
+
+// The tool itself.
+class QuizbankToolTest : public testing::Test {
+ protected:
+  QuizbankToolTest() {
+    char templ[] = "/tmp/quizbank-XXXXXX";
+    dir_ = mkdtemp(templ);
+  }
+  ~QuizbankToolTest() override { fs::remove_all(dir_); }
+  std::string path(const std::string& name) { return dir_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  int tool(const std::string& args) {
+    std::string command = std::string(QVX_BUILD_DIR) + "/quizbank " + args + " >" + path("out") + " 2>" + path("err");
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string dir_;
+};
+
+TEST_F(QuizbankToolTest, BuildDumpBuildGivesTheSameBytes) {
+  write("bank.txt", source(40));
+  ASSERT_EQ(tool("build " + path("bank.txt") + " " + path("a.dat")), 0);
+  EXPECT_EQ(read("a.dat").size(), 40 * game::questionRecordSize);
+  ASSERT_EQ(tool("dump " + path("a.dat")), 0);
+  fs::rename(path("out"), path("dumped.txt"));
+  ASSERT_EQ(tool("build " + path("dumped.txt") + " " + path("b.dat")), 0);
+  EXPECT_EQ(read("a.dat"), read("b.dat"));
+  EXPECT_EQ(tool("check " + path("a.dat")), 0);
+}
+
+TEST_F(QuizbankToolTest, ExitStatusTellsCleanFaultyAndUsage) {
+  write("bad.txt", source(21));
+  EXPECT_EQ(tool("check " + path("bad.txt")), 1);
+  EXPECT_NE(read("err").find("21 questions: not a multiple of 20"), std::string::npos);
+  EXPECT_EQ(tool("build " + path("bad.txt") + " " + path("bad.dat")), 1);
+  EXPECT_FALSE(fs::exists(path("bad.dat")));
+  EXPECT_EQ(tool("check " + path("missing.dat")), 1);
+  EXPECT_EQ(tool("frobnicate"), 2);
+  EXPECT_EQ(tool(""), 2);
+}
+
+TEST_F(QuizbankToolTest, ShippedBanksAreCleanWithThreeHundredRecords) {
+  const fs::path data = fs::path(QVX_BUILD_DIR) / "data";
+  int banks = 0;
+  for (const char* name : {"ntertain.dat", "music.dat", "sports.dat", "science.dat", "general.dat"}) {
+    fs::path bank = data / name;
+    if (!fs::exists(bank)) continue;
+    ++banks;
+    SCOPED_TRACE(name);
+    EXPECT_EQ(fs::file_size(bank), 300 * game::questionRecordSize);
+    EXPECT_EQ(tool("check " + bank.string()), 0) << read("err");
+  }
+  std::vector<fs::path> sources;
+  for (const auto& entry : fs::directory_iterator(fs::path(QVX_SOURCE_DIR) / "data" / "banks")) {
+    if (entry.path().extension() == ".txt") sources.push_back(entry.path());
+  }
+  EXPECT_EQ(banks, int(sources.size())) << "every source in data/banks is built";
+}
+
+}  // namespace

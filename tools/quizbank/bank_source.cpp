@@ -1,0 +1,99 @@
+#include "tools/quizbank/bank_source.h"
+
+#include <cstring>
+#include <sstream>
+
+namespace quizbank {
+namespace {
+
+constexpr size_t maxQuestionLines = 2;
+constexpr size_t answerCount = 4;
+
+bool blank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
+
+// A question ends at a blank line or at the end of the text.
+void finish(Question& q, Parsed& out) {
+  if (q.line == 0) return;
+  if (q.text.empty()) out.problems.push_back({q.line, "answers without a question"});
+  if (q.answers.size() != answerCount) {
+    out.problems.push_back({q.line, "has " + std::to_string(q.answers.size()) + " answers, not 4"});
+  }
+  if (q.correct == 0) out.problems.push_back({q.line, "no answer marked \"*\" as the right one"});
+  out.questions.push_back(q);
+  q = Question{};
+}
+
+void takeLine(const std::string& raw, int number, Question& q, Parsed& out) {
+  std::string line = raw;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (q.line == 0) q.line = number;
+  char mark = line[0];
+  std::string rest = line.size() >= 2 && line[1] == ' ' ? line.substr(2) : "";
+  if (line.size() < 2 || line[1] != ' ' || (mark != 'Q' && mark != '*' && mark != '-')) {
+    out.problems.push_back({number, "not a \"Q \", \"* \" or \"- \" line"});
+    return;
+  }
+  if (mark == 'Q') {
+    if (!q.answers.empty()) out.problems.push_back({number, "question line after the answers"});
+    if (q.text.size() == maxQuestionLines) out.problems.push_back({number, "more than two question lines"});
+    q.text.push_back(rest);
+    return;
+  }
+  q.answers.push_back(rest);
+  if (mark == '*') {
+    if (q.correct != 0) out.problems.push_back({number, "a second answer marked \"*\""});
+    q.correct = int(q.answers.size());
+  }
+}
+
+template <size_t N>
+void copyText(char (&field)[N], const std::string& text) {
+  std::memset(field, 0, N);
+  std::strncpy(field, text.c_str(), N - 1);
+}
+
+}  // namespace
+
+Parsed parseSource(const std::string& text) {
+  Parsed out;
+  Question q;
+  std::istringstream in(text);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line[0] == '#') continue;
+    if (blank(line)) {
+      finish(q, out);
+      continue;
+    }
+    takeLine(line, number, q, out);
+  }
+  finish(q, out);
+  return out;
+}
+
+game::QuestionRecord toRecord(const Question& q) {
+  game::QuestionRecord r;
+  copyText(r.line1, q.text.size() > 0 ? q.text[0] : "");
+  copyText(r.line2, q.text.size() > 1 ? q.text[1] : "");
+  for (size_t i = 0; i < answerCount; ++i) copyText(r.answers[i], i < q.answers.size() ? q.answers[i] : "");
+  r.correct[0] = char('0' + q.correct);
+  r.correct[1] = 0;
+  return r;
+}
+
+std::string formatSource(const std::vector<game::QuestionRecord>& records) {
+  std::string out;
+  for (const game::QuestionRecord& r : records) {
+    if (!out.empty()) out += "\n";
+    out += "Q " + std::string(r.line1, strnlen(r.line1, sizeof r.line1)) + "\n";
+    if (r.line2[0]) out += "Q " + std::string(r.line2, strnlen(r.line2, sizeof r.line2)) + "\n";
+    int correct = (r.correct[0] >= '1' && r.correct[0] <= '4' && r.correct[1] == 0) ? r.correct[0] - '0' : 0;
+    for (int i = 0; i < 4; ++i) {
+      out += (i + 1 == correct ? "* " : "- ");
+      out += std::string(r.answers[i], strnlen(r.answers[i], sizeof r.answers[i])) + "\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace quizbank
