@@ -141,9 +141,14 @@ void Machine::sti() {
   deliverInterrupts();
 }
 
-// Port accesses are service points only where an interrupt could be taken.
+// A port access is where device state changes: the interrupts it raised and
+// the ticks that fell due are taken here, as a CPU takes them between two
+// instructions. The host is polled only by service, idle and delay, so a
+// tight loop of port accesses costs no system calls beyond the clock.
 void Machine::servicePoint() {
-  if (interruptsOn_ && handlerDepth_ == 0) service();
+  if (!interruptsOn_ || handlerDepth_ != 0 || servicing_) return;
+  deliverTicks();
+  deliverInterrupts();
 }
 
 void Machine::service() {

@@ -1,11 +1,15 @@
-// Opening and closing the serial side. The door's interrupt vectors are
-// hooked here in every port mode, a local login included, and given back
-// here at the end.
+// Opening and closing the serial side, and the operations that every port
+// mode offers under one name. The door's interrupt vectors are hooked here
+// in every port mode, a local login included, and given back here at the end.
 #include <array>
 
 #include "door/bbs/door_state.h"
+#include "door/bbs/time_keeping.h"
+#include "door/serial/driver_calls.h"
 #include "door/serial/serial.h"
+#include "door/serial/uart_driver.h"
 #include "door/terminal/clock_tick.h"
+#include "door/terminal/keys.h"
 #include "door/terminal/local_screen.h"
 #include "pc/machine.h"
 
@@ -26,13 +30,7 @@ constexpr std::array<UartResources, 4> defaultResources = {{
 
 pc::Handler previousBreak;
 
-uint16_t int14(uint16_t ax, uint16_t dx) {
-  pc::Registers r;
-  r.ax = ax;
-  r.dx = dx;
-  pc::intr(0x14, r);
-  return r.ax;
-}
+constexpr unsigned bellWaitReads = 65536;
 
 bool driverMode() { return doorState.portMode != PortMode::uartMode; }
 bool lineUsable() { return doorState.localLogin != 1 && doorState.portOpen == 1; }
@@ -77,15 +75,19 @@ void unhookVectors() {
   doorState.vectorsHooked = 0;
 }
 
-void releaseDriver() {
-  if (doorState.portMode == PortMode::fossilMode) {
-    int14(0x0800, callerInfo.portNumber);
-    int14(uint16_t(doorState.fossilInitCall + 0x0100), callerInfo.portNumber);
+void raiseDtr() {
+  if (driverMode()) {
+    driverRaiseDtr();
   } else {
-    while (int14(0x1200, callerInfo.portNumber) < doorState.digiBaseline &&
-           doorState.doorExit != 1) {
-      pc::idle();
-    }
+    uartRaiseDtr();
+  }
+}
+
+void dropDtr() {
+  if (driverMode()) {
+    driverDropDtr();
+  } else {
+    uartDropDtr();
   }
 }
 
@@ -95,9 +97,11 @@ void ctrlBreakHandler() { doorState.doorExit = 1; }
 
 void serialOpen(uint16_t portNumber) {
   if (doorState.localLogin != 1 && !driverMode()) {
-    // The port stays closed until a UART is found at the chosen resources.
-    doorState.portOpen = 0;
-    chooseUartResources(portNumber);
+    if (chooseUartResources(portNumber)) {
+      uartOpen();
+    } else {
+      doorState.portOpen = 0;
+    }
   }
   doorState.rtsHeld = 0;
   doorState.xoffHeld = 0;
@@ -109,84 +113,118 @@ void serialOpen(uint16_t portNumber) {
 }
 
 void serialClose() {
-  if (lineUsable() && driverMode()) releaseDriver();
+  if (lineUsable()) {
+    if (driverMode()) {
+      driverRelease();
+    } else {
+      uartClose();
+    }
+  }
   doorState.portOpen = 0;
   if (doorState.vectorsHooked) unhookVectors();
   pc::sti();
   speakerOff();
 }
 
-// Until a line is open there is no modem to hang up and nothing to send or
-// receive; these operations answer as a closed port does.
-void serialHangUp() {}
-void serialSendByte(uint8_t) {}
-void serialSendString(const char*) {}
-uint16_t serialByteWaiting() { return 0; }
-uint8_t serialReadByte() { return 0; }
-uint16_t serialPendingOut() { return 0; }
+void serialHangUp() {
+  if (doorState.portOpen != 1) return;
+  dropDtr();
+  waitSeconds(2);
+  raiseDtr();
+  waitSeconds(1);
+  uartQueues.txCount = 0;
+  doorState.carrierCheck = 0;
+  doorState.drainRounds = 5;
+  for (const char* p = "ATH1\r"; *p; ++p) {
+    if (driverMode()) {
+      driverCall(0x01, uint8_t(*p));
+    } else {
+      uartWriteDirect(uint8_t(*p));
+    }
+    serialDrain();
+  }
+}
 
-void serialDiscardOutput() {}
+void serialSendByte(uint8_t byte) {
+  if (!lineUsable()) return;
+  if (driverMode()) {
+    driverSendByte(byte);
+  } else if (txSize - 1 - uartQueues.txCount > 0) {
+    uartQueueByte(byte);
+  }
+}
+
+void serialSendString(const char* text) {
+  if (!lineUsable()) return;
+  if (driverMode()) {
+    driverSendString(text);
+    doorState.outputAbort &= doorState.abortCheck;
+  } else {
+    uartSendString(text);
+  }
+}
+
+uint16_t serialByteWaiting() {
+  if (!lineUsable()) return 0;
+  return driverMode() ? driverByteWaiting() : uartQueues.rxCount;
+}
+
+uint8_t serialReadByte() {
+  if (!lineUsable()) return 0;
+  return driverMode() ? driverReadByte() : uartReadByte();
+}
+
+uint16_t serialPendingOut() { return lineUsable() && !driverMode() ? uartQueues.txCount : 0; }
 
 uint16_t serialDrain() {
+  if (lineUsable() && !driverMode()) return uartDrain();
   doorState.ctsLow = 0;
   return 0;
+}
+
+void serialDiscardOutput() {
+  if (!driverMode()) uartDiscardOutput();
 }
 
 void abortCheckOn() {
   if (!lineUsable()) return;
   doorState.abortCheck = 1;
+  if (driverMode()) driverAbortCheck(true);
 }
 
 void abortCheckOff() {
   if (!lineUsable()) return;
   doorState.abortCheck = 0;
   doorState.outputAbort = 0;
+  if (driverMode()) driverAbortCheck(false);
 }
 
 uint16_t abortPoll() {
   if (!lineUsable()) return 0;
-  return doorState.outputAbort;
+  if (doorKeyIs(keyCtrlK)) return 1;
+  return driverMode() ? driverAbortPoll() : doorState.outputAbort;
 }
 
 uint16_t serialLineStatus() {
-  uint8_t lines = 0;
-  if (driverMode()) {
-    if (!lineUsable()) return 0;
-    lines = int14(0x0300, callerInfo.portNumber) & 0xFF;
-  } else {
-    if (doorState.uartBase == 0) return 0;  // no UART was chosen
-    pc::outp(uint16_t(doorState.uartBase + 4), 0x0B);
-    doorState.dtrState = 1;
-    lines = pc::inp(uint16_t(doorState.uartBase + 6));
-  }
-  doorState.dsrState = (lines >> 5) & 1;
-  bool cts = lines & 0x10;
-  bool dcd = lines & 0x80;
-  doorState.ctsLow = !cts;
-  doorState.dcdState = dcd;
-  if (!dcd) return (!cts || doorState.carrierCheck == 1) ? 3 : 0;
-  return cts ? 0 : 1;
+  if (driverMode()) return lineUsable() ? driverLineStatus() : 0;
+  return uartLineStatus();
 }
 
 bool serialCarrierDetect() {
-  switch (doorState.portMode) {
-    case PortMode::fossilMode:
-      return int14(0x0300, callerInfo.portNumber) & 0x80;
-    case PortMode::digiMode:
-      return int14(0x0500, callerInfo.portNumber) & 0x80;
-    case PortMode::uartMode:
-      break;
-  }
-  return pc::inp(uint16_t(doorState.uartBase + 6)) & 0x80;
+  if (driverMode()) return driverCarrier();
+  return uartCarrier();
 }
 
 void serialSendBell() {
   if (!lineUsable()) return;
   if (driverMode()) {
-    int14(0x0107, callerInfo.portNumber);
+    driverCall(0x01, 0x07);
     return;
   }
-  while ((pc::inp(uint16_t(doorState.uartBase + 5)) & 0x20) == 0 && doorState.sendGiveUp == 0) {
+  // Only the tick sets sendGiveUp, and this runs inside the tick: a line that
+  // takes nothing must not hold the handler for ever, so the wait is bounded.
+  for (unsigned reads = 0; reads < bellWaitReads; ++reads) {
+    if ((pc::inp(uint16_t(doorState.uartBase + 5)) & 0x20) || doorState.sendGiveUp) break;
   }
   pc::outp(doorState.uartBase, 0x07);
 }

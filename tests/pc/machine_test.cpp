@@ -306,15 +306,28 @@ TEST_F(MachineTest, PortsReachTheirDevicesAndEmptyAddressesReadFF) {
   EXPECT_EQ(uart.reads.size(), 1u);
 }
 
-TEST_F(MachineTest, PortAccessIsAServicePointWhenInterruptsAreOn) {
-  int ran = 0;
-  m.at(0, [&] { ++ran; });
+TEST_F(MachineTest, PortAccessTakesInterruptsButLeavesTheHostToService) {
+  int events = 0, interrupts = 0;
+  m.at(0, [&] { ++events; });
+  pc::Handler previous = pc::getVector(0x0F);
+  pc::setVector(0x0F, [&](pc::Registers&) {
+    ++interrupts;
+    pc::outp(0x20, 0x20);
+  });
+  pc::outp(0x21, uint8_t(m.pic().mask() & ~0x80));  // IRQ 7 unmasked
   m.cli();
+  m.pic().raise(7);
   pc::inp(0x3FD);
-  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(interrupts, 0);  // interrupts off: no service point
   m.sti();
-  pc::outp(0x3FC, 0);
-  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(interrupts, 1);
+  m.pic().raise(7);
+  pc::inp(0x3FD);
+  EXPECT_EQ(interrupts, 2);  // taken at the port access
+  EXPECT_EQ(events, 0);      // the host waits for a service
+  pc::service();
+  EXPECT_EQ(events, 1);
+  pc::setVector(0x0F, previous);
 }
 
 TEST_F(MachineTest, PortAccessInsideAHandlerIsNoServicePoint) {

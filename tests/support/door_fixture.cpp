@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "door/bbs/door_state.h"
+#include "door/serial/uart_driver.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
 #include "game/game_state.h"
@@ -45,6 +46,7 @@ DoorFixture::DoorFixture() {
   door::resetDoor();
   door::tickCounters = door::TickCounters{};
   door::keyHooks = door::KeyHooks{};
+  door::uartQueues = door::UartQueues{};
   game::resetGame();
   records::scoreTable = records::ScoreTable{};
 }

@@ -1,0 +1,459 @@
+#include "door/serial/uart_driver.h"
+
+#include "door/bbs/door_state.h"
+#include "door/bbs/time_keeping.h"
+#include "door/terminal/clock_tick.h"
+#include "door/terminal/keys.h"
+#include "pc/machine.h"
+
+namespace door {
+
+UartQueues uartQueues;
+
+namespace {
+
+// Register offsets and bits, 8250 datasheet.
+constexpr uint16_t dataReg = 0, ierReg = 1, iirReg = 2, fcrReg = 2, lcrReg = 3, mcrReg = 4,
+                   lsrReg = 5, msrReg = 6;
+constexpr uint8_t ierReceiveLineModem = 0x0D;  // received data, line status, modem status
+constexpr uint8_t ierReceiveTransmitModem = 0x0B;  // received data, THR empty, modem status
+constexpr uint8_t mcrDtrRtsOut2 = 0x0B;
+constexpr uint8_t mcrDtrOut2 = 0x09;
+constexpr uint8_t lsrDataReady = 0x01, lsrErrors = 0x1E, lsrThrEmpty = 0x20;
+constexpr uint8_t msrCts = 0x10, msrDsr = 0x20, msrDcd = 0x80;
+constexpr uint8_t ctrlK = 0x0B, ctrlS = 0x13;
+constexpr uint16_t rtsLowAt = 96;   // the ring this full lowers RTS
+constexpr uint16_t rtsHighAt = 64;  // and read down to this raises it again
+constexpr uint16_t lastSlot = txSize - 1;
+constexpr unsigned xoffWaitMs = 200;
+constexpr unsigned drainWaitMs = 55;
+constexpr int drainGiveUpRounds = 5;
+
+UartQueues& q = uartQueues;
+
+uint8_t in(uint16_t reg) { return pc::inp(uint16_t(doorState.uartBase + reg)); }
+void out(uint16_t reg, uint8_t value) { pc::outp(uint16_t(doorState.uartBase + reg), value); }
+
+void setIer(uint8_t value) {
+  out(ierReg, 0x00);
+  out(ierReg, value);
+}
+
+void stopTransmitting() {
+  out(ierReg, ierReceiveLineModem);
+  q.ierShadow = ierReceiveLineModem;
+}
+
+void startTransmitting() {
+  q.ierShadow = ierReceiveTransmitModem;
+  setIer(ierReceiveTransmitModem);
+}
+
+void emptyQueue() {
+  q.txCount = q.txHead = q.txTail = 0;
+  doorState.txActive = 0;
+}
+
+// One received byte, in interrupt context: the caller's Ctrl-K and Ctrl-S act
+// here and are never stored; the ring lowers RTS as it fills.
+void takeByte(uint8_t lsr) {
+  if (!(lsr & lsrDataReady)) return;
+  uint8_t c = in(dataReg);
+  restartIdleCount();
+  if (c == ctrlK) {
+    doorState.outputAbort = 1;
+    if (doorState.abortCheck == 1) {
+      stopTransmitting();
+      emptyQueue();
+    }
+    out(mcrReg, mcrDtrRtsOut2);
+    return;
+  }
+  doorState.outputAbort = 0;
+  if (c == ctrlS) {
+    doorState.xoffHeld = 1;
+    out(mcrReg, mcrDtrRtsOut2);
+    return;
+  }
+  if (doorState.xoffHeld) {  // the byte after Ctrl-S restarts output, unseen
+    doorState.xoffHeld = 0;
+    q.resumePending = 1;
+    out(mcrReg, mcrDtrRtsOut2);
+    return;
+  }
+  if (q.resumePending) {
+    q.resumePending = 0;
+    out(mcrReg, mcrDtrRtsOut2);
+    return;
+  }
+  if (doorState.rtsHeld == 1) {
+    if (q.rxCount >= rtsLowAt) {
+      out(mcrReg, mcrDtrOut2);
+      return;
+    }
+    doorState.rtsHeld = 0;
+  }
+  if (q.rxCount >= rxSize - 1) {
+    q.rxTail = uint16_t((q.rxTail + 1) % rxSize);
+    --q.rxCount;
+  }
+  q.rx[q.rxHead] = c;
+  q.rxHead = uint16_t((q.rxHead + 1) % rxSize);
+  ++q.rxCount;
+  if (q.rxCount >= rtsLowAt) {
+    doorState.rtsHeld = 1;
+    out(mcrReg, mcrDtrOut2);
+  } else {
+    out(mcrReg, mcrDtrRtsOut2);
+  }
+}
+
+// Up to txBurst bytes into the transmitter, in interrupt context.
+void sendBurst() {
+  if (doorState.xoffHeld || q.txCount == 0) {
+    stopTransmitting();
+    doorState.txActive = 0;
+    return;
+  }
+  uint16_t sent = 0;
+  while (sent < doorState.txBurst && q.txCount > 0) {
+    if (uartLineStatus() & 1) break;  // CTS low
+    out(dataReg, q.tx[q.txTail]);
+    q.txTail = uint16_t((q.txTail + 1) % txSize);
+    --q.txCount;
+    ++sent;
+  }
+  doorState.txActive = 1;
+  if (sent < doorState.txBurst) {
+    stopTransmitting();
+    doorState.txActive = 0;
+  }
+}
+
+bool ctsHigh() { return in(msrReg) & msrCts; }
+
+enum class Next { dispatch, receive, transmit, next };
+
+// The UART's interrupt: serves every pending condition, then ends the
+// interrupt and writes IER afresh so that a condition that arose meanwhile
+// raises a new one.
+void uartInterrupt(pc::Registers&) {
+  uint8_t iir = in(iirReg);
+  uint8_t lsr = 0;
+  Next step = (iir & 1) ? Next::next : Next::dispatch;
+  bool done = iir & 1;
+  while (!done) {
+    switch (step) {
+      case Next::dispatch:
+        lsr = in(lsrReg);
+        switch ((iir >> 1) & 3) {
+          case 0:  // modem status
+            if (!ctsHigh()) {
+              stopTransmitting();
+              step = Next::receive;
+              break;
+            }
+            startTransmitting();
+            if (doorState.xoffHeld) {
+              doorState.xoffHeld = 0;
+              q.resumePending = 1;
+            }
+            step = Next::transmit;
+            break;
+          case 3:  // line status
+            if (in(lsrReg) & lsrErrors) in(msrReg);
+            step = Next::next;
+            break;
+          case 2:  // received data
+            step = Next::receive;
+            break;
+          default:  // transmitter empty
+            step = Next::transmit;
+        }
+        break;
+      case Next::receive:
+        takeByte(lsr);
+        if (q.resumePending) {
+          q.resumePending = 0;
+          startTransmitting();
+          step = Next::transmit;
+        } else {
+          step = Next::next;
+        }
+        break;
+      case Next::transmit:
+        if ((lsr & lsrThrEmpty) && q.ierShadow == ierReceiveTransmitModem) {
+          if (!ctsHigh()) {
+            stopTransmitting();
+          } else {
+            sendBurst();
+            if (doorState.xoffHeld) stopTransmitting();
+          }
+        }
+        step = Next::receive;
+        break;
+      case Next::next:
+        lsr = in(lsrReg);
+        iir = in(iirReg);
+        if (iir & 1) {
+          done = true;
+        } else {
+          step = Next::dispatch;
+        }
+        break;
+    }
+  }
+  pc::cli();
+  pc::outp(0x20, 0x20);
+  setIer(q.ierShadow);
+}
+
+void rearm() {
+  if (doorState.dtrState == 0 && (in(ierReg) & 0x02)) return;
+  startTransmitting();
+}
+
+bool abortHolds() { return doorState.abortCheck == 1 && doorState.outputAbort == 1; }
+
+void keyPoll() { doorKeyIs(0); }
+
+// The text must stop: the carrier is gone while sending.
+bool carrierLostWhileSending() {
+  if (uartLineStatus() != 3) return false;
+  doorState.ctsLow = 1;
+  doorState.doorExit = 1;
+  doorState.remoteOff = 1;
+  return true;
+}
+
+// The queue refused a byte. Waits for the caller's Ctrl-S to be lifted and
+// for the transmitter to empty the queue; false when the text must stop.
+bool waitForRoom() {
+  uint16_t n = q.txCount ? q.txCount : 200;
+  uint16_t i = 0;
+  for (; i < n; ++i) {
+    if (doorState.doorExit == 1) return false;
+    if (abortHolds() || doorState.xoffHeld == 0) break;
+    pc::delay(xoffWaitMs);
+    keyPoll();
+    uartRearmIfIdle();
+  }
+  if (i == n && doorState.xoffHeld && carrierLostWhileSending()) return false;
+  doorState.txRefused = 0;
+  doorState.ctsLow = 0;
+  if (abortHolds()) return false;
+  for (;;) {
+    if (doorState.sendGiveUp == 1) return false;
+    if (carrierLostWhileSending()) return false;
+    uartRearmIfIdle();
+    if (doorState.txActive != 1 || doorState.outputAbort != 0) break;
+    pc::idle();  // the interrupt is sending
+  }
+  // CTS may still hold the queue full: wait for the line before trying again.
+  if (q.txCount != 0 && q.txHead == lastSlot) pc::idle();
+  return true;
+}
+
+}  // namespace
+
+void fifoProbe() {
+  out(fcrReg, 0xC1);
+  doorState.txBurst = (in(iirReg) & 0x80) ? 15 : 1;
+  q.fifoFound = doorState.txBurst == 15;
+}
+
+void uartReset() {
+  out(ierReg, 0);
+  in(dataReg);
+  in(msrReg);
+  in(lsrReg);
+  fifoProbe();
+  out(ierReg, ierReceiveLineModem);
+  q.ierShadow = ierReceiveLineModem;
+  out(mcrReg, mcrDtrRtsOut2);
+}
+
+void uartRaiseDtr() {
+  uartReset();
+  doorState.dtrState = 1;
+}
+
+void uartDropDtr() {
+  out(mcrReg, uint8_t(in(mcrReg) & 0xF4));
+  doorState.dtrState = 0;
+}
+
+uint8_t uartCarrier() { return in(msrReg) & msrDcd; }
+
+uint16_t uartLineStatus() {
+  if (doorState.uartBase == 0) return 0;  // no UART was chosen
+  out(mcrReg, mcrDtrRtsOut2);
+  doorState.dtrState = 1;
+  uint8_t msr = in(msrReg);
+  doorState.dsrState = (msr & msrDsr) ? 1 : 0;
+  bool cts = msr & msrCts;
+  bool dcd = msr & msrDcd;
+  doorState.ctsLow = !cts;
+  doorState.dcdState = dcd;
+  if (!dcd) return (!cts || doorState.carrierCheck == 1) ? 3 : 0;
+  return cts ? 0 : 1;
+}
+
+bool uartOpen() {
+  uartRaiseDtr();
+  if (!uartCarrier()) {
+    doorState.doorExit = 1;
+    doorState.remoteOff = 1;
+    doorState.portOpen = 0;
+    uartDropDtr();
+    return false;
+  }
+  doorState.portOpen = 1;
+  q.savedVector = pc::getVector(doorState.uartVector);
+  pc::setVector(doorState.uartVector, uartInterrupt);
+  q.savedLcr = in(lcrReg);
+  q.savedMcr = in(mcrReg);
+  q.savedMask = pc::inp(0x21);
+  uartReset();
+  pc::outp(0x21, uint8_t(pc::inp(0x21) & ~doorState.irqMask));
+  pc::outp(0x20, 0x20);
+  return true;
+}
+
+void uartClose() {
+  doorState.drainRounds = q.txCount ? q.txCount : 1;
+  doorState.carrierCheck = 1;
+  doorState.tickSuspended = 0;
+  uartDrain();
+  pc::InterruptsOff off;
+  out(ierReg, 0);
+  in(dataReg);
+  out(lcrReg, q.savedLcr);
+  out(mcrReg, doorState.remoteOff == 1 ? uint8_t(q.savedMcr & 0x09) : q.savedMcr);
+  if (q.fifoFound) {
+    out(fcrReg, 0x01);
+    out(fcrReg, 0x00);
+  }
+  uint8_t mask = pc::inp(0x21);
+  mask = uint8_t((mask & ~doorState.irqMask) | (q.savedMask & doorState.irqMask));
+  pc::outp(0x21, mask);
+  pc::setVector(doorState.uartVector, q.savedVector);
+  q.savedVector = nullptr;
+}
+
+bool uartQueueByte(uint8_t byte) {
+  if (q.txHead == lastSlot && q.txTail < lastSlot && q.txCount != 0) {
+    ++doorState.txRefused;
+    if (!(doorState.xoffHeld || doorState.ctsLow)) rearm();
+    return false;
+  }
+  q.tx[q.txHead] = byte;
+  q.txHead = uint16_t((q.txHead + 1) % txSize);
+  {
+    pc::InterruptsOff off;
+    ++q.txCount;
+  }
+  rearm();
+  return true;
+}
+
+void uartRearmIfIdle() {
+  if (!(in(ierReg) & 0x02)) rearm();
+}
+
+void uartSendString(const char* text) {
+  bool refused = txSize - 1 - q.txCount <= 0;  // no room at all at the start
+  for (const char* p = text; *p;) {
+    if (!refused) {
+      if (abortHolds()) break;
+      if (uartQueueByte(uint8_t(*p))) {
+        ++p;
+        continue;
+      }
+    }
+    refused = false;
+    if (!waitForRoom()) break;
+  }
+  doorState.outputAbort &= doorState.abortCheck;
+}
+
+uint8_t uartReadByte() {
+  pc::InterruptsOff off;
+  if (q.rxCount == 0) return 0;
+  uint8_t byte = q.rx[q.rxTail];
+  q.rxTail = uint16_t((q.rxTail + 1) % rxSize);
+  --q.rxCount;
+  if (doorState.rtsHeld && q.rxCount <= rtsHighAt) {
+    doorState.rtsHeld = 0;
+    out(mcrReg, mcrDtrRtsOut2);
+  }
+  return byte;
+}
+
+// Waits until the output is sent; 1 when it gave up after five rounds in
+// which the queue did not empty.
+uint16_t uartDrain() {
+  enum class Step { checkCarrier, poll, waitRounds, holdingEmpty };
+  int rounds = 0;
+  Step step = Step::checkCarrier;
+  for (;;) {
+    switch (step) {
+      case Step::checkCarrier:
+        if (doorState.carrierCheck == 1 && doorState.remoteOff == 1) return 0;
+        step = Step::poll;
+        break;
+      case Step::poll:
+        keyPoll();
+        if (doorState.doorExit == 1) return 0;
+        step = Step::waitRounds;
+        if (doorState.txActive == 1) {
+          if (q.txCount == 0) {
+            step = Step::holdingEmpty;
+          } else if (ctsHigh()) {
+            rounds = 0;
+            pc::idle();  // the interrupt is sending
+            step = Step::checkCarrier;
+          }
+        }
+        break;
+      case Step::waitRounds: {
+        ++rounds;
+        keyPoll();
+        step = Step::poll;
+        for (uint16_t i = 0; i < doorState.drainRounds; ++i) {
+          pc::delay(drainWaitMs);
+          keyPoll();
+          if (doorState.doorExit == 1) return 0;
+          if (q.txCount == 0) {
+            step = Step::holdingEmpty;
+            break;
+          }
+        }
+        if (step == Step::poll && rounds == drainGiveUpRounds) {
+          doorState.ctsLow = 1;
+          return 1;
+        }
+        break;
+      }
+      case Step::holdingEmpty:
+        if (in(lsrReg) & lsrThrEmpty) {
+          doorState.ctsLow = 0;
+          return 0;
+        }
+        step = Step::waitRounds;
+        break;
+    }
+  }
+}
+
+void uartDiscardOutput() {
+  emptyQueue();
+  doorState.xoffHeld = 0;
+}
+
+void uartWriteDirect(uint8_t byte) {
+  pc::InterruptsOff off;
+  out(dataReg, byte);
+}
+
+}  // namespace door

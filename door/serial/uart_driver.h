@@ -1,0 +1,52 @@
+// The directly driven UART: an interrupt handler moves received bytes into a
+// small ring and feeds the transmitter from a large queue, honouring CTS and
+// the caller's Ctrl-S, and lowers RTS while the ring fills. The main flow
+// only queues bytes and takes them from the ring.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/registers.h"
+
+namespace door {
+
+constexpr uint16_t rxSize = 128;
+constexpr uint16_t txSize = 2048;
+
+struct UartQueues {
+  uint8_t rx[rxSize] = {};
+  uint16_t rxHead = 0, rxTail = 0, rxCount = 0;
+  uint8_t tx[txSize] = {};
+  uint16_t txHead = 0, txTail = 0, txCount = 0;
+  uint8_t ierShadow = 0x0D;
+  uint8_t resumePending = 0;
+  // Taken at open, given back at close.
+  uint8_t savedLcr = 0, savedMcr = 0, savedMask = 0;
+  pc::Handler savedVector;
+  bool fifoFound = false;
+};
+extern UartQueues uartQueues;
+
+void uartReset();
+void fifoProbe();
+void uartRaiseDtr();
+void uartDropDtr();
+uint8_t uartCarrier();
+uint16_t uartLineStatus();
+
+// Opens the UART at the chosen resources; false when there is no carrier.
+bool uartOpen();
+void uartClose();
+
+// Queues one byte; false when the queue refused it.
+bool uartQueueByte(uint8_t byte);
+void uartSendString(const char* text);
+uint8_t uartReadByte();
+uint16_t uartDrain();
+void uartDiscardOutput();
+// Re-arms the transmitter when its interrupt is off.
+void uartRearmIfIdle();
+// A byte straight to the data register, outside the queue.
+void uartWriteDirect(uint8_t byte);
+
+}  // namespace door

@@ -1,0 +1,43 @@
+// The caller's line behind a serial port: bytes in, bytes out and the modem
+// signals. Back-ends: a telnet or raw socket, stdin/stdout, a serial device,
+// a listening socket (pc/host), and a scripted line for tests.
+#pragma once
+
+#include <poll.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+class Line {
+ public:
+  virtual ~Line() = default;
+
+  // Bytes the caller sent that have not been taken yet (bounded: a back-end
+  // reads from its host only while it has room).
+  virtual size_t available() const = 0;
+  // Takes up to n received bytes; how many.
+  virtual size_t receive(uint8_t* bytes, size_t n) = 0;
+  // Room to send: how many bytes send would take now (0 while the caller
+  // does not read; a back-end holds only a small fixed amount).
+  virtual size_t room() const = 0;
+  // Sends up to n bytes; how many were taken.
+  virtual size_t send(const uint8_t* bytes, size_t n) = 0;
+
+  // Modem signals from the line.
+  virtual bool carrier() const = 0;  // DCD
+  virtual bool clearToSend() const = 0;  // CTS
+  virtual bool dataSetReady() const = 0;  // DSR
+  // Modem signals to the line.
+  virtual void setDataTerminalReady(bool on) = 0;  // DTR; dropping it hangs up
+  virtual void setRequestToSend(bool on) = 0;      // RTS
+
+  // Host side: descriptors to wait on, and pulling whatever is ready
+  // without blocking.
+  virtual void addFds(std::vector<pollfd>& fds) = 0;
+  virtual void service() = 0;
+};
+
+}  // namespace pc
