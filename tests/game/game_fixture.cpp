@@ -16,13 +16,18 @@ GameFixture::GameFixture() {
 }
 
 void GameFixture::writeConfig(const std::string& dropFile, const std::string& bbsName,
-                              const std::string& sysopName, int roundsPerDay) {
+                              const std::string& sysopName, int roundsPerDay, int topScoreCount,
+                              const std::string& bulletinPath,
+                              const std::string& graphicBulletinPath) {
   setup::QuizConfig c;
   std::strncpy(c.bbsSystemFile, dropFile.c_str(), sizeof c.bbsSystemFile - 1);
   std::strncpy(c.bbsName, bbsName.c_str(), sizeof c.bbsName - 1);
   std::strncpy(c.sysopName, sysopName.c_str(), sizeof c.sysopName - 1);
+  std::strncpy(c.bulletinPath, bulletinPath.c_str(), sizeof c.bulletinPath - 1);
+  std::strncpy(c.graphicBulletinPath, graphicBulletinPath.c_str(),
+               sizeof c.graphicBulletinPath - 1);
   c.roundsPerDay = int16_t(roundsPerDay);
-  c.topScoreCount = 10;
+  c.topScoreCount = int16_t(topScoreCount);
   auto bytes = setup::encodeConfig(c);
   writeFile("qvx.cfg", std::string(bytes.begin(), bytes.end()));
 }

@@ -15,7 +15,9 @@ class GameFixture : public DoorFixture {
   GameFixture();
   // qvx.cfg naming the drop file; the other fields as given.
   void writeConfig(const std::string& dropFile, const std::string& bbsName = "The Test BBS",
-                   const std::string& sysopName = "Sam Sysop", int roundsPerDay = 3);
+                   const std::string& sysopName = "Sam Sysop", int roundsPerDay = 3,
+                   int topScoreCount = 10, const std::string& bulletinPath = "",
+                   const std::string& graphicBulletinPath = "");
   // quizdoor with these arguments; its exit code.
   int runDoor(std::vector<std::string> args = {"qvx.cfg"});
   // What the program wrote on standard output while it ran.

@@ -1,0 +1,313 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/bbs/door_state.h"
+#include "game/game_state.h"
+#include "records/score_table.h"
+#include "tests/game/visit_fixture.h"
+
+namespace {
+
+using qvxtest::makeBank;
+using qvxtest::openPlayLog;
+using qvxtest::playLogRecordBytes;
+using qvxtest::scoreRecordBytes;
+using qvxtest::visitDate;
+
+const std::string replayPrompt = "Would you like to play another Round? (Y/n) > ";
+const std::string topScoresPrompt = "Would you like to view the Top Scores? (Y/n) > ";
+
+class GameOverTest : public qvxtest::VisitFixture {
+ protected:
+  // The first round answered all right: the time the further-round prompt
+  // (or the limit screen) comes up.
+  unsigned firstRoundDone() { return roundAt(toBoard() + keyStep, 1, allRight()) + animationMs; }
+};
+
+TEST_F(GameOverTest, AnimationGrowsAndShrinksTheBarsSixTimesAroundGameOver) {
+  // Row 20 from column 24 to 44 in the pause after each step; B is a block.
+  const char* const steps[10] = {
+      "    B GAME OVER B    ", "   BB GAME OVER BB   ", "  BBB GAME OVER BBB  ",
+      " BBBB GAME OVER BBBB ", "BBBBB GAME OVER BBBBB", " BBBB GAME OVER BBBB ",
+      "  BBB GAME OVER BBB  ", "   BB GAME OVER BB   ", "    B GAME OVER B    ",
+      "      GAME OVER      ",
+  };
+  // Each step's pause starts this far into a run of 550 ms.
+  const unsigned stepStart[10] = {0, 50, 100, 150, 200, 300, 350, 400, 450, 500};
+  // The attribute of the blocks from the inner ones (28 and 40) outwards.
+  const uint8_t blockAttr[5] = {0x0C, 0x0F, 0x09, 0x0A, 0x0E};
+
+  const unsigned gameOverAt = roundAt(toBoard() + keyStep, 1, allRight());
+  struct Shot {
+    std::string cells;
+    std::vector<uint8_t> attrs;
+  };
+  std::vector<Shot> shots(60);
+  for (unsigned run = 0; run < 6; ++run) {
+    for (unsigned s = 0; s < 10; ++s) {
+      machine().after(gameOverAt + run * 550 + stepStart[s] + 20, [this, &shots, run, s] {
+        Shot& shot = shots[run * 10 + s];
+        shot.cells = text(20, 24, 21);
+        for (int c = 24; c <= 44; ++c) shot.attrs.push_back(attr(20, c));
+      });
+    }
+  }
+  std::string lastPause, prompt;
+  machine().after(gameOverAt + animationMs - 10, [&] { lastPause = text(20, 24, 21); });
+  machine().after(gameOverAt + animationMs + 10, [&] { prompt = text(12, 18, 46); });
+  keysAt(gameOverAt + animationMs + keyStep, "nn");
+  EXPECT_EQ(runDoor(), 0);
+
+  for (unsigned i = 0; i < 60; ++i) {
+    SCOPED_TRACE("run " + std::to_string(i / 10 + 1) + " step " + std::to_string(i % 10 + 1));
+    std::string expected = steps[i % 10];
+    for (char& c : expected) c = c == 'B' ? '\xB2' : c;
+    EXPECT_EQ(shots[i].cells, expected);
+    ASSERT_EQ(shots[i].attrs.size(), 21u);
+    for (int d = 0; d < 5; ++d) {
+      if (expected[size_t(4 - d)] != '\xB2') continue;
+      EXPECT_EQ(shots[i].attrs[size_t(4 - d)], blockAttr[d]) << "column " << 28 - d;
+      EXPECT_EQ(shots[i].attrs[size_t(16 + d)], blockAttr[d]) << "column " << 40 + d;
+    }
+    EXPECT_EQ(shots[i].attrs[6], 0x0A);  // GAME OVER
+  }
+  // The pauses add up to 3.3 s: the prompt comes right after them.
+  EXPECT_EQ(lastPause, "      GAME OVER      ");
+  EXPECT_EQ(prompt, replayPrompt);
+}
+
+TEST_F(GameOverTest, DailyLimitEndsPlayAfterTheRoundThatReachesIt) {
+  struct Case {
+    int roundsPerDay;
+    int16_t earlierToday;  // rounds of an earlier visit today, 0 for none
+    const char* limitText;
+  };
+  const Case cases[] = {{1, 0, "(1)"}, {0, 0, "(0)"}, {3, 2, "(3)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limitText);
+    nextVisit();
+    writeVisitConfig(c.roundsPerDay);
+    std::string log = openPlayLog;
+    if (c.earlierToday) log += playLogRecordBytes("JOHN DOE", visitDate, c.earlierToday);
+    writeFile("qvx.usr", log);
+    const unsigned limitAt = firstRoundDone();
+    std::string limitRows, after;
+    uint8_t attrs[3] = {};
+    unsigned bellsBefore = 0, bellsAfter = 0;
+    machine().after(limitAt - 10, [&] { bellsBefore = bells(); });
+    machine().after(limitAt + 4000 - 10, [&] {
+      limitRows = row(9) + row(10) + row(11);
+      attrs[0] = attr(9, 14);
+      attrs[1] = attr(10, 14);
+      attrs[2] = attr(11, 40);
+      bellsAfter = bells();
+    });
+    machine().after(limitAt + 4000 + 10, [&] { after = text(12, 18, 47); });
+    keysAt(limitAt + 4000 + keyStep, "n");
+    EXPECT_EQ(runDoor(), 0);
+    const std::string limitLine =
+        "             You have played the maximum  number of rounds " + std::string(c.limitText);
+    EXPECT_EQ(limitRows, limitLine + std::string(80 - limitLine.size(), ' ') +
+                             "             allowed for the day.  Please play again tomorrow.   "
+                             "               " +
+                             "                 Thank You for playing QUORVEX !!" +
+                             std::string(31, ' '));
+    EXPECT_EQ(attrs[0], 0x0C);
+    EXPECT_EQ(attrs[1], 0x09);
+    EXPECT_EQ(attrs[2], 0x0C);           // QUORVEX
+    EXPECT_EQ(bellsAfter, bellsBefore);  // the bell goes to the caller alone
+    EXPECT_EQ(after, topScoresPrompt);
+    EXPECT_EQ(readFile("qvx.scr"), scoreRecordBytes("JOHN DOE", visitDate, 300, 21));
+    EXPECT_EQ(readFile("qvx.usr"),
+              log + playLogRecordBytes("JOHN DOE", visitDate, int16_t(c.earlierToday + 1)));
+  }
+}
+
+TEST_F(GameOverTest, OnlyNOrNDeclineTheFurtherRound) {
+  struct Case {
+    std::string key;
+    bool further;
+  };
+  const Case cases[] = {{"\r", true}, {"y", true},  {"Y", true}, {" ", true},
+                        {"x", true},  {"n", false}, {"N", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    nextVisit();
+    const unsigned promptAt = firstRoundDone();
+    std::string prompt, after;
+    uint8_t attrs[3] = {};
+    machine().after(promptAt + 10, [&] {
+      prompt = text(12, 18, 46);
+      attrs[0] = attr(12, 18);
+      attrs[1] = attr(12, 57);
+      attrs[2] = attr(12, 60);
+    });
+    std::string question;
+    machine().after(promptAt + keyStep + 10, [&] {
+      question = text(9, 9, 12);
+      after = text(12, 18, 47);
+    });
+    keysAt(promptAt + keyStep, c.key + (c.further ? "qn" : "n"));
+    EXPECT_EQ(runDoor(), 0);
+    EXPECT_EQ(prompt, replayPrompt);
+    EXPECT_EQ(attrs[0], 0x0F);
+    EXPECT_EQ(attrs[1], 0x0C);
+    EXPECT_EQ(attrs[2], 0x0F);
+    EXPECT_EQ(question == "Question 21 ", c.further) << question;
+    EXPECT_EQ(after == topScoresPrompt, !c.further) << after;
+  }
+}
+
+TEST_F(GameOverTest, OnlyNOrNDeclineTheTopScores) {
+  struct Case {
+    std::string key;
+    bool shown;
+  };
+  const Case cases[] = {{"\r", true}, {"y", true},  {" ", true},
+                        {"x", true},  {"n", false}, {"N", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    nextVisit();
+    const unsigned promptAt = keysAt(toBoard() + keyStep, "q");
+    uint8_t attrs[3] = {};
+    std::string after;
+    machine().after(promptAt + 10, [&] {
+      attrs[0] = attr(12, 18);
+      attrs[1] = attr(12, 58);
+      attrs[2] = attr(12, 61);
+    });
+    machine().after(promptAt + keyStep + 10, [&] { after = screen(); });
+    keysAt(promptAt + keyStep, c.key + (c.shown ? "\r" : ""));
+    EXPECT_EQ(runDoor(), 0);
+    EXPECT_EQ(attrs[0], 0x0A);
+    EXPECT_EQ(attrs[1], 0x0F);
+    EXPECT_EQ(attrs[2], 0x0A);
+    EXPECT_EQ(after.find("Last Month's Top Scorer") != std::string::npos, c.shown) << after;
+    EXPECT_EQ(after.find("Thank You for using QUORVEX") != std::string::npos, !c.shown) << after;
+  }
+}
+
+TEST_F(GameOverTest, TotalNeverFallsBelowZeroAndThePositionMovesOn) {
+  writeFile("ntertain.dat", makeBank(300));
+  struct Case {
+    int32_t total;
+    int16_t next;
+    bool allRightAnswers;
+    int32_t newTotal;
+    int16_t newNext;
+  };
+  const Case cases[] = {
+      {40, 1, false, 0, 21},     // -100 on 40
+      {0, 1, false, 0, 21},      // -100 on 0
+      {0, 261, true, 300, 281},  //
+      {100, 281, true, 400, 1},  // the last position goes back to the first
+      {0, 280, true, 300, 1},    // so does one the steps never give
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.total) + " at " + std::to_string(c.next));
+    nextVisit();
+    writeFile("qvx.scr", scoreRecordBytes("JOHN DOE", "11/02/26", c.total, c.next));
+    const unsigned promptAt =
+        roundAt(toBoard() + keyStep, c.next, c.allRightAnswers ? allRight() : allWrong()) +
+        animationMs;
+    keysAt(promptAt + keyStep, "nn");
+    EXPECT_EQ(runDoor(), 0);
+    EXPECT_EQ(readFile("qvx.scr"), scoreRecordBytes("JOHN DOE", visitDate, c.newTotal, c.newNext));
+  }
+}
+
+TEST_F(GameOverTest, VisitOfTwoRoundsStoresTheSortedTableAndOneLogRecord) {
+  writeFile("ntertain.dat", makeBank(120));
+  writeFile("qvx.scr", scoreRecordBytes("ANN", "12/01/26", 500, 41) +
+                           scoreRecordBytes("BOB", "12/10/26", 250, 101) +
+                           scoreRecordBytes("JOHN DOE", "12/20/26", 200, 61));
+  // 14 right and 6 wrong from record 61 (+180), then all wrong (-100).
+  const unsigned promptAt = roundAt(toBoard() + keyStep, 61, "rrwrrrwrrrwrrrwrrwrw") + animationMs;
+  const unsigned secondAt = promptAt + keyStep;
+  keysAt(secondAt, "y");
+  const unsigned secondPrompt = roundAt(secondAt + keyStep, 81, allWrong()) + animationMs;
+  keysAt(secondPrompt + keyStep, "nn");
+  EXPECT_EQ(runDoor(), 0);
+  EXPECT_EQ(readFile("qvx.scr"), scoreRecordBytes("ANN", "12/01/26", 500, 41) +
+                                     scoreRecordBytes("JOHN DOE", visitDate, 280, 101) +
+                                     scoreRecordBytes("BOB", "12/10/26", 250, 101));
+  EXPECT_EQ(readFile("qvx.usr"), openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, 2));
+}
+
+TEST_F(GameOverTest, DoorThatMustEndAtAPromptOfGameOver) {
+  struct Case {
+    const char* what;
+    std::string keysBefore;  // at the further-round prompt
+    int exitCode;
+    bool saved;
+  };
+  const Case cases[] = {
+      // The further round starts and its first step ends the program.
+      {"further-round prompt", "", 1, false},
+      // The top scores are shown without waiting, then the closing screen.
+      {"top-scores prompt", "n", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nextVisit();
+    const unsigned promptAt = firstRoundDone();
+    const unsigned at = c.keysBefore.empty() ? promptAt : keysAt(promptAt + keyStep, c.keysBefore);
+    machine().after(at + 50, [] { door::doorState.doorExit = 1; });
+    EXPECT_EQ(runDoor(), c.exitCode);
+    EXPECT_EQ(fileExists("qvx.scr"), c.saved);
+    EXPECT_EQ(readFile("qvx.usr"),
+              c.saved ? openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, 1) : openPlayLog);
+  }
+}
+
+// Another node that holds the score file's lock and saves its own table
+// before letting go; the door must wait and then keep that node's entry.
+TEST_F(GameOverTest, EndOfPlayWaitsForAnotherNodeHoldingTheScoreFile) {
+  struct Case {
+    const char* what;
+    std::string keys;  // at the further-round prompt
+  };
+  const Case cases[] = {{"further round declined", "n"}, {"quit during a further round", "\rq"}};
+  const std::string other = scoreRecordBytes("ANN", visitDate, 999, 41);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nextVisit();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t node = fork();
+    ASSERT_GE(node, 0);
+    if (node == 0) {
+      int lock = open("qvx.scr.lck", O_RDWR | O_CREAT, 0644);
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      if (lock < 0 || fcntl(lock, F_SETLKW, &whole) != 0) _exit(2);
+      if (write(ready[1], "L", 1) != 1) _exit(2);
+      usleep(300000);
+      int out = open("qvx.scr.node", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || write(out, other.data(), other.size()) != ssize_t(other.size())) _exit(2);
+      close(out);
+      _exit(rename("qvx.scr.node", "qvx.scr") == 0 ? 0 : 2);
+    }
+    char locked = 0;
+    ASSERT_EQ(read(ready[0], &locked, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    const unsigned last = keysAt(firstRoundDone() + keyStep, c.keys);
+    keysAt(last + keyStep, "n");
+    EXPECT_EQ(runDoor(), 0);
+    int status = -1;
+    waitpid(node, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile("qvx.scr"), other + scoreRecordBytes("JOHN DOE", visitDate, 300, 21));
+  }
+}
+
+}  // namespace
