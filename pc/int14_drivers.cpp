@@ -1,0 +1,403 @@
+// The two interrupt-14h serial drivers: the FOSSIL revision 5 functions a
+// door uses, and the "DIGI" driver with function numbers of its own. Both
+// sit on the same per-port buffers and the same byte pump; each answers
+// through a table of its functions.
+#include "pc/int14_drivers.h"
+
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace pc {
+namespace {
+
+constexpr uint8_t serialVector = 0x14;
+
+// Line status (AH), as the BIOS and FOSSIL status calls report it.
+constexpr uint8_t dataReady = 0x01, roomToSend = 0x20, outputEmpty = 0x40, timedOut = 0x80;
+// Modem status (AL).
+constexpr uint8_t clearToSendBit = 0x10, dataSetReadyBit = 0x20, carrierDetectBit = 0x80;
+constexpr uint8_t fossilAlwaysSet = 0x08;  // FOSSIL: bit 3 of AL never reads 0
+constexpr uint8_t digiDtrBit = 0x01;       // "DIGI": DTR as last set, in bit 0 of AL
+
+constexpr uint16_t fossilSignature = 0x1954;
+constexpr uint8_t fossilRevision = 5;
+constexpr uint8_t fossilHighestFunction = 0x1D;
+// AL of FOSSIL function 10h.
+constexpr uint8_t checkBreaks = 0x01, stopTransmitter = 0x02;
+constexpr uint8_t ctrlC = 0x03, ctrlK = 0x0B;
+
+// What "DIGI" function 06h AL = FFh points ES:BX at.
+constexpr char digiName[] = "DIGI INT14 DRIVER";
+
+// A bounded queue of bytes in a fixed ring.
+class ByteRing {
+ public:
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
+  size_t room() const { return bytes_.size() - count_; }
+  uint8_t front() const { return bytes_[head_]; }
+  void push(uint8_t byte) {
+    bytes_[(head_ + count_) % bytes_.size()] = byte;
+    ++count_;
+  }
+  uint8_t pop() {
+    uint8_t byte = front();
+    drop(1);
+    return byte;
+  }
+  // The oldest bytes that lie in one piece of the ring.
+  std::span<const uint8_t> firstPiece() const {
+    return {bytes_.data() + head_, std::min(count_, bytes_.size() - head_)};
+  }
+  void drop(size_t n) {
+    head_ = (head_ + n) % bytes_.size();
+    count_ -= n;
+  }
+  void clear() { head_ = count_ = 0; }
+
+ private:
+  std::array<uint8_t, int14BufferSize> bytes_{};
+  size_t head_ = 0, count_ = 0;
+};
+
+struct Port {
+  Line* line = nullptr;  // null: not this driver's port
+  ByteRing received;
+  ByteRing toSend;
+  bool dtr = false;                 // as last set through the driver
+  bool breakCheck = false;          // FOSSIL: Ctrl-C and Ctrl-K are taken out of the input
+  bool breakSeen = false;           // FOSSIL: one came since function 10h last looked
+  bool transmitterStopped = false;  // FOSSIL: the output stays in the buffer
+};
+
+// A received byte into the buffer, unless it is a Ctrl-C or Ctrl-K that the
+// checking takes out; that one also throws away the output still queued, so
+// that the caller's break cuts a display short at once.
+void takeReceived(Port& port, uint8_t byte) {
+  if (port.breakCheck && (byte == ctrlC || byte == ctrlK)) {
+    port.breakSeen = true;
+    port.toSend.clear();
+    return;
+  }
+  port.received.push(byte);
+}
+
+// Takes what the line has received while there is room, then hands the line
+// as much output as it takes, unless the transmitter is stopped. Input goes
+// first, so that a break purges the output before any more of it leaves.
+void moveBytes(Port& port) {
+  std::array<uint8_t, int14BufferSize> bytes;
+  while (port.received.room() > 0 && port.line->available() > 0) {
+    size_t n = port.line->receive(bytes.data(), port.received.room());
+    if (n == 0) break;
+    for (size_t i = 0; i < n; ++i) takeReceived(port, bytes[i]);
+  }
+  while (!port.transmitterStopped && !port.toSend.empty()) {
+    std::span<const uint8_t> piece = port.toSend.firstPiece();
+    size_t taken = port.line->send(piece.data(), piece.size());
+    port.toSend.drop(taken);
+    if (taken < piece.size()) break;
+  }
+}
+
+// Everything received so far, the bytes still on the line included.
+void discardInput(Port& port) {
+  port.received.clear();
+  std::array<uint8_t, int14BufferSize> bytes;
+  while (port.line->available() > 0 && port.line->receive(bytes.data(), bytes.size()) > 0) {
+  }
+}
+
+void setDtr(Port& port, bool on) {
+  port.dtr = on;
+  port.line->setDataTerminalReady(on);
+}
+
+uint8_t lineStatus(const Port& port) {
+  uint8_t status = 0;
+  if (!port.received.empty()) status |= dataReady;
+  if (port.toSend.room() > 0) status |= roomToSend;
+  if (port.toSend.empty()) status |= outputEmpty;
+  return status;
+}
+
+uint8_t modemStatus(const Port& port) {
+  uint8_t status = 0;
+  if (port.line->clearToSend()) status |= clearToSendBit;
+  if (port.line->dataSetReady()) status |= dataSetReadyBit;
+  if (port.line->carrier()) status |= carrierDetectBit;
+  return status;
+}
+
+// One row of a driver's function table.
+template <class Driver>
+struct Function {
+  uint8_t number;  // AH
+  void (Driver::*run)(Port&, Registers&);
+};
+
+// Runs the function AH names; one that is not in the table changes nothing.
+template <class Driver>
+void dispatch(Driver& driver, std::span<const Function<Driver>> table, Port& port, Registers& r) {
+  for (const Function<Driver>& function : table) {
+    if (function.number == r.ah()) {
+      (driver.*function.run)(port, r);
+      return;
+    }
+  }
+}
+
+// What both drivers share: the ports, the previous handler for the ports
+// they do not have, the pump at every call and at service points, and the
+// waits.
+class Int14Driver : public HostSource {
+ public:
+  Int14Driver(Machine& machine, std::array<Line*, 4> lines, Handler previous)
+      : machine_(machine), previous_(std::move(previous)) {
+    for (size_t n = 0; n < lines.size(); ++n) ports_[n].line = lines[n];
+  }
+
+  // The int 14h entry: DX is the port.
+  void call(Registers& r) {
+    if (r.dx >= ports_.size() || !ports_[r.dx].line) {
+      if (previous_) previous_(r);
+      return;
+    }
+    Port& port = ports_[r.dx];
+    moveBytes(port);
+    answer(port, r);
+  }
+
+  void addFds(std::vector<pollfd>& fds) override {
+    for (Port& port : ports_) {
+      if (port.line) port.line->addFds(fds);
+    }
+  }
+
+  void service() override {
+    for (Port& port : ports_) {
+      if (!port.line) continue;
+      port.line->service();
+      moveBytes(port);
+    }
+  }
+
+ protected:
+  virtual void answer(Port& port, Registers& r) = 0;
+
+  // Idles until ready() holds, moving bytes each time round; false when the
+  // carrier went first. The line is served here as well, so that a wait
+  // inside another handler, where the machine does not poll the host, still
+  // sees the line move.
+  template <class Ready>
+  bool waitFor(Port& port, Ready ready) {
+    for (;;) {
+      moveBytes(port);
+      if (ready()) return true;
+      if (!port.line->carrier()) return false;
+      machine_.idle();
+      port.line->service();
+    }
+  }
+
+  // 02h in both drivers: the next byte, waiting for one; AH bit 7 when the
+  // carrier went before one came.
+  void receive(Port& port, Registers& r) {
+    if (waitFor(port, [&] { return !port.received.empty(); })) {
+      r.ax = port.received.pop();
+    } else {
+      r.ax = uint16_t(timedOut << 8);
+    }
+  }
+
+ private:
+  Machine& machine_;
+  Handler previous_;
+  std::array<Port, 4> ports_;
+};
+
+class FossilDriver final : public Int14Driver {
+ public:
+  using Int14Driver::Int14Driver;
+
+ private:
+  void answer(Port& port, Registers& r) override;
+
+  // AH as function 03h reports it; AL with bit 3 always set.
+  static uint16_t status(const Port& port) {
+    return uint16_t(lineStatus(port) << 8 | fossilAlwaysSet | modemStatus(port));
+  }
+
+  // 00h: the speed stays as the BBS left it.
+  void setSpeed(Port& port, Registers& r) { r.ax = status(port); }
+
+  // 01h: queues AL, waiting for room. Nothing makes room while the
+  // transmitter is stopped, so that ends the wait too, with the byte not
+  // taken (AH bit 5 clear).
+  void transmit(Port& port, Registers& r) {
+    waitFor(port, [&] { return port.toSend.room() > 0 || port.transmitterStopped; });
+    if (port.toSend.room() > 0) {
+      port.toSend.push(r.al());
+      moveBytes(port);
+    }
+    r.ax = status(port);
+  }
+
+  void readStatus(Port& port, Registers& r) { r.ax = status(port); }
+
+  // 04h and 1Ch: checking off, transmitter running, DTR raised.
+  void initialise(Port& port, Registers& r) {
+    port.breakCheck = false;
+    port.breakSeen = false;
+    port.transmitterStopped = false;
+    setDtr(port, true);
+    r.ax = fossilSignature;
+    r.bx = uint16_t(fossilRevision << 8 | fossilHighestFunction);
+  }
+
+  // 05h and 1Dh: DTR stays as it is, and what is queued still goes out.
+  void release(Port& port, Registers&) {
+    port.breakCheck = false;
+    port.transmitterStopped = false;
+    moveBytes(port);
+  }
+
+  // 06h: AL 0 drops DTR, 1 raises it.
+  void controlDtr(Port& port, Registers& r) {
+    if (r.al() <= 1) setDtr(port, r.al() == 1);
+  }
+
+  // 08h: returns once the output has gone to the line, or when it cannot go.
+  void flushOutput(Port& port, Registers&) {
+    waitFor(port, [&] { return port.toSend.empty() || port.transmitterStopped; });
+  }
+
+  // 09h.
+  void purgeOutput(Port& port, Registers&) { port.toSend.clear(); }
+  // 0Ah.
+  void purgeInput(Port& port, Registers&) { discardInput(port); }
+
+  // 0Ch: the next byte without taking it, FFFFh when none.
+  void peek(Port& port, Registers& r) {
+    r.ax = port.received.empty() ? 0xFFFF : port.received.front();
+  }
+
+  // 10h: AL bit 0 checking, bit 1 transmitter stopped; AX 1 when a Ctrl-C or
+  // Ctrl-K came since the last call.
+  void breakControl(Port& port, Registers& r) {
+    uint8_t options = r.al();
+    port.breakCheck = options & checkBreaks;
+    port.transmitterStopped = options & stopTransmitter;
+    r.ax = std::exchange(port.breakSeen, false) ? 1 : 0;
+    moveBytes(port);
+  }
+
+  static const Function<FossilDriver> functions[];
+};
+
+const Function<FossilDriver> FossilDriver::functions[] = {
+    {0x00, &FossilDriver::setSpeed},    {0x01, &FossilDriver::transmit},
+    {0x02, &FossilDriver::receive},     {0x03, &FossilDriver::readStatus},
+    {0x04, &FossilDriver::initialise},  {0x05, &FossilDriver::release},
+    {0x06, &FossilDriver::controlDtr},  {0x08, &FossilDriver::flushOutput},
+    {0x09, &FossilDriver::purgeOutput}, {0x0A, &FossilDriver::purgeInput},
+    {0x0C, &FossilDriver::peek},        {0x10, &FossilDriver::breakControl},
+    {0x1C, &FossilDriver::initialise},  {0x1D, &FossilDriver::release},
+};
+
+void FossilDriver::answer(Port& port, Registers& r) {
+  dispatch<FossilDriver>(*this, functions, port, r);
+}
+
+class DigiDriver final : public Int14Driver {
+ public:
+  using Int14Driver::Int14Driver;
+
+ private:
+  void answer(Port& port, Registers& r) override;
+
+  // 01h: queues AL at once or times out (AH bit 7) while the buffer is full.
+  void send(Port& port, Registers& r) {
+    if (port.toSend.room() == 0) {
+      r.setAh(timedOut);
+      return;
+    }
+    port.toSend.push(r.al());
+    moveBytes(port);
+    r.setAh(0);
+  }
+
+  // 03h: AH the line status, AL the modem lines with DTR in bit 0.
+  void readStatus(Port& port, Registers& r) {
+    r.ax = uint16_t(lineStatus(port) << 8 | modemStatus(port) | (port.dtr ? digiDtrBit : 0));
+  }
+
+  // 05h AL = 00h: the modem lines.
+  void readModemLines(Port& port, Registers& r) {
+    if (r.al() == 0x00) r.ax = modemStatus(port);
+  }
+
+  // 06h AL = FFh: ES:BX at the driver's name.
+  void name(Port&, Registers& r) {
+    if (r.al() == 0xFF) r.esbx = digiName;
+  }
+
+  // 09h: nothing to set up beyond what the BBS left.
+  void prepare(Port&, Registers& r) { r.ax = 0; }
+
+  // 0Ah: how many received bytes wait.
+  void countReceived(Port& port, Registers& r) { r.ax = uint16_t(port.received.size()); }
+
+  void dropDtr(Port& port, Registers&) { setDtr(port, false); }
+  void raiseDtr(Port& port, Registers&) { setDtr(port, true); }
+
+  // 12h: free space in the output buffer.
+  void outputFree(Port& port, Registers& r) { r.ax = uint16_t(port.toSend.room()); }
+
+  // 20h AL = 01h: opens the port for use, DTR and RTS up.
+  void open(Port& port, Registers& r) {
+    if (r.al() != 0x01) return;
+    setDtr(port, true);
+    port.line->setRequestToSend(true);
+    r.ax = 0;
+  }
+
+  static const Function<DigiDriver> functions[];
+};
+
+const Function<DigiDriver> DigiDriver::functions[] = {
+    {0x01, &DigiDriver::send},          {0x02, &DigiDriver::receive},
+    {0x03, &DigiDriver::readStatus},    {0x05, &DigiDriver::readModemLines},
+    {0x06, &DigiDriver::name},          {0x09, &DigiDriver::prepare},
+    {0x0A, &DigiDriver::countReceived}, {0x0B, &DigiDriver::dropDtr},
+    {0x12, &DigiDriver::outputFree},    {0x13, &DigiDriver::raiseDtr},
+    {0x20, &DigiDriver::open},
+};
+
+void DigiDriver::answer(Port& port, Registers& r) {
+  dispatch<DigiDriver>(*this, functions, port, r);
+}
+
+// The driver goes resident: the vector owns it, and it joins the machine's
+// host sources for the rest of the machine's life.
+template <class Driver>
+void install(Machine& machine, std::array<Line*, 4> lines) {
+  auto driver = std::make_shared<Driver>(machine, lines, machine.getVector(serialVector));
+  machine.addSource(driver.get());
+  machine.setVector(serialVector, [driver](Registers& r) { driver->call(r); });
+}
+
+}  // namespace
+
+void installFossilDriver(Machine& machine, std::array<Line*, 4> lines) {
+  install<FossilDriver>(machine, lines);
+}
+
+void installDigiDriver(Machine& machine, std::array<Line*, 4> lines) {
+  install<DigiDriver>(machine, lines);
+}
+
+}  // namespace pc
