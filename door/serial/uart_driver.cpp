@@ -56,8 +56,10 @@ void emptyQueue() {
 
 // One received byte, in interrupt context: the caller's Ctrl-K and Ctrl-S act
 // here and are never stored; the ring lowers RTS as it fills.
-void takeByte(uint8_t lsr) {
-  if (!(lsr & lsrDataReady)) return;
+// The line status is read afresh: after serving the transmitter the status
+// kept at the start of the round no longer says whether a byte waits.
+void takeByte() {
+  if (!(in(lsrReg) & lsrDataReady)) return;
   uint8_t c = in(dataReg);
   restartIdleCount();
   if (c == ctrlK) {
@@ -172,7 +174,7 @@ void uartInterrupt(pc::Registers&) {
         }
         break;
       case Next::receive:
-        takeByte(lsr);
+        takeByte();
         if (q.resumePending) {
           q.resumePending = 0;
           startTransmitting();
@@ -249,8 +251,6 @@ bool waitForRoom() {
     if (doorState.txActive != 1 || doorState.outputAbort != 0) break;
     pc::idle();  // the interrupt is sending
   }
-  // CTS may still hold the queue full: wait for the line before trying again.
-  if (q.txCount != 0 && q.txHead == lastSlot) pc::idle();
   return true;
 }
 
@@ -363,16 +363,22 @@ void uartRearmIfIdle() {
 
 void uartSendString(const char* text) {
   bool refused = txSize - 1 - q.txCount <= 0;  // no room at all at the start
+  bool retried = false;
   for (const char* p = text; *p;) {
     if (!refused) {
       if (abortHolds()) break;
       if (uartQueueByte(uint8_t(*p))) {
         ++p;
+        retried = false;
         continue;
       }
+      // Refused again after a wait: CTS still holds the queue full, so the
+      // line must drain before the next try.
+      if (retried) pc::idle();
     }
     refused = false;
     if (!waitForRoom()) break;
+    retried = true;
   }
   doorState.outputAbort &= doorState.abortCheck;
 }
