@@ -1,0 +1,221 @@
+#include "tests/support/scratch_bbs.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "setup/quiz_config.h"
+#include "tests/support/bank_fixture.h"
+#include "tests/support/door_fixture.h"
+
+namespace qvxtest {
+
+namespace fs = std::filesystem;
+
+std::string todayText() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%m/%d/%y", &local);
+  return text;
+}
+
+namespace {
+
+// A text field of `width` bytes: the text, then zeros.
+std::string field(std::string_view text, size_t width) {
+  std::string bytes(text.substr(0, width - 1));
+  bytes.resize(width, '\0');
+  return bytes;
+}
+
+std::string littleEndian(uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += char(uint8_t(value >> (8 * i)));
+  return out;
+}
+
+template <size_t N>
+void setText(char (&dest)[N], const std::string& text) {
+  std::memset(dest, 0, N);
+  std::memcpy(dest, text.data(), std::min(text.size(), N - 1));
+}
+
+}  // namespace
+
+std::string scoreRecordBytes(std::string_view name, std::string_view date, int32_t total,
+                             int16_t nextQuestion) {
+  return field(name, 26) + field(date, 9) + littleEndian(uint32_t(total), 4) +
+         littleEndian(uint16_t(nextQuestion), 2);
+}
+
+std::string playLogRecordBytes(std::string_view name, std::string_view date, int16_t rounds) {
+  return field(name, 26) + field(date, 9) + littleEndian(uint16_t(rounds), 2);
+}
+
+ScratchBbs::ScratchBbs() {
+  char templ[] = "/tmp/qvxbbs-XXXXXX";
+  char* made = mkdtemp(templ);
+  dir_ = made ? made : "";
+  fs::copy_file(std::string(QVX_SOURCE_DIR) + "/data/category.ans", dir_ + "/category.ans");
+}
+
+ScratchBbs::~ScratchBbs() {
+  std::error_code ignored;
+  if (!dir_.empty()) fs::remove_all(dir_, ignored);
+}
+
+void ScratchBbs::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+}
+
+std::string ScratchBbs::read(const std::string& name) const {
+  std::ifstream in(dir_ + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool ScratchBbs::exists(const std::string& name) const {
+  return fs::exists(dir_ + "/" + name);
+}
+
+std::vector<std::string> ScratchBbs::files() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    if (!entry.is_directory()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ScratchBbs::addNode(int node, const std::string& caller, const NodeSettings& settings) {
+  char sub[16], config[32];
+  std::snprintf(sub, sizeof sub, "n%02d", node);
+  std::snprintf(config, sizeof config, "node%02d.cfg", node);
+  fs::create_directory(dir_ + "/" + sub);
+  write(std::string(sub) + "/DOOR.SYS", DoorFixture::localDoorSys(caller, 45, 23));
+
+  setup::QuizConfig c;
+  setText(c.bbsSystemFile, std::string(sub) + "/DOOR.SYS");
+  setText(c.bbsName, settings.bbsName);
+  setText(c.sysopName, "Sam Sysop");
+  setText(c.bulletinPath, settings.bulletinPath);
+  setText(c.graphicBulletinPath, settings.graphicBulletinPath);
+  c.topScoreCount = int16_t(settings.topScoreCount);
+  c.roundsPerDay = int16_t(settings.roundsPerDay);
+  auto bytes = setup::encodeConfig(c);
+  write(config, std::string(bytes.begin(), bytes.end()));
+  return config;
+}
+
+std::unique_ptr<PtySession> ScratchBbs::startDoor(const std::string& config) const {
+  PtyOptions options;
+  options.program = std::string(QVX_BUILD_DIR) + "/quizdoor";
+  options.args = {config};
+  options.workingDirectory = dir_;
+  return PtySession::start(options);
+}
+
+char answerKey(int k, bool right) {
+  int correct = defaultCorrect(k);
+  return char('0' + (right ? correct : correct % 4 + 1));
+}
+
+std::string questionMark(int k) {
+  return "Answer " + std::to_string(k) + ".1";
+}
+
+std::string cellsText(const PtySession& s, int row, int column, int count) {
+  std::string text;
+  for (int c = column; c < column + count; ++c) {
+    std::string cell = s.cell(row, c).text;
+    text += cell.empty() ? " " : cell;
+  }
+  return text;
+}
+
+bool waitUntil(PtySession& s, const std::function<bool()>& condition,
+               PtySession::Duration timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    s.settle(PtySession::Duration{5}, PtySession::Duration{20});
+  }
+  return true;
+}
+
+testing::AssertionResult showsCells(PtySession& s, int row, int column, const std::string& text) {
+  int count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((uint8_t(text[i]) & 0xC0) != 0x80) ++count;  // characters, not UTF-8 bytes
+  }
+  if (waitUntil(s, [&] { return cellsText(s, row, column, count) == text; })) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure()
+         << "row " << row << " column " << column << " reads \"" << cellsText(s, row, column, count)
+         << "\", not \"" << text << "\"";
+}
+
+testing::AssertionResult showsRow(PtySession& s, int row, const std::string& text) {
+  if (waitUntil(s, [&] { return s.rowText(row) == text; })) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "row " << row << " reads \"" << s.rowText(row) << "\", not \"" << text << "\"";
+}
+
+namespace {
+
+// The question number as the board shows it, right-aligned in two columns.
+std::string numberText(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%2d", n);
+  return text;
+}
+
+testing::AssertionResult expectQuestion(PtySession& s, int k) {
+  if (auto r = expectScreen(s, questionMark(k)); !r) return r;
+  std::string number = numberText((k - 1) % 20 + 1);  // rounds start at 1, 21, 41, ...
+  if (waitUntil(s, [&] { return cellsText(s, 3, 68, 3) == number + " "; })) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "question number " << number << " did not show:\n"
+                                     << s.screenText();
+}
+
+}  // namespace
+
+testing::AssertionResult expectScreen(PtySession& s, std::string_view text,
+                                      PtySession::Duration timeout) {
+  if (s.waitForText(text, timeout)) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "\"" << text << "\" did not show (pid " << s.pid() << "); the screen:\n"
+         << s.screenText();
+}
+
+testing::AssertionResult enterFirstRound(PtySession& s, int firstQuestion) {
+  if (auto r = expectScreen(s, "Do You Need Game Instructions? (y/N) >"); !r) return r;
+  if (!s.send("n")) return testing::AssertionFailure() << "no key typed";
+  if (auto r = expectScreen(s, "Choose Category >"); !r) return r;
+  if (!s.send("1")) return testing::AssertionFailure() << "no key typed";
+  return expectQuestion(s, firstQuestion);
+}
+
+testing::AssertionResult answer(PtySession& s, int k, bool right, bool last) {
+  if (!s.send(std::string(1, answerKey(k, right)))) {
+    return testing::AssertionFailure() << "no key typed";
+  }
+  return expectAnswered(s, k, last);
+}
+
+testing::AssertionResult expectAnswered(PtySession& s, int k, bool last) {
+  return last ? expectScreen(s, "GAME OVER") : expectQuestion(s, k + 1);
+}
+
+}  // namespace qvxtest
