@@ -1,0 +1,95 @@
+// An 8250/16450 or 16550A UART on the I/O bus, its registers by their
+// datasheet names, its interrupt computed in one place and raised on its
+// IRQ line through the 8259 only while OUT2 is set. Behind it a line, or
+// nothing (no carrier).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "pc/line.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+enum class UartChip { uart8250, uart16550A };
+
+class Uart final : public PortDevice, public HostSource {
+ public:
+  // Maps base..base+7 and joins the machine's host sources. line may be
+  // null: a port with nothing on it reads no carrier.
+  Uart(Machine& machine, uint16_t base, int irq, Line* line, UartChip chip = UartChip::uart16550A);
+  ~Uart() override;
+  Uart(const Uart&) = delete;
+  Uart& operator=(const Uart&) = delete;
+
+  uint8_t read(uint16_t port) override;
+  void write(uint16_t port, uint8_t value) override;
+  void addFds(std::vector<pollfd>& fds) override;
+  void service() override;
+
+  // For tests and the status of a call.
+  uint8_t mcr() const { return mcr_; }
+  uint8_t ier() const { return ier_; }
+  bool fifoEnabled() const { return fifoOn_; }
+
+  // A receive error the host side reports (a break from the caller, a
+  // framing or parity error on a serial device): the given LSR bits 1-4
+  // read once from LSR and raise the line status interrupt.
+  void receiveError(uint8_t lsrBits);
+
+ private:
+  // Register offsets, 8250 datasheet.
+  enum : uint16_t {
+    rbrThr = 0,
+    ierDlm = 1,
+    iirFcr = 2,
+    lcrReg = 3,
+    mcrReg = 4,
+    lsrReg = 5,
+    msrReg = 6,
+    scrReg = 7
+  };
+
+  uint8_t readRbr();
+  void writeThr(uint8_t value);
+  uint8_t readIir();
+  void writeFcr(uint8_t value);
+  void writeIer(uint8_t value);
+  void writeMcr(uint8_t value);
+  uint8_t readLsr();
+  uint8_t readMsr();
+
+  // Moves bytes between the line and the FIFOs and notes modem changes.
+  void sync();
+  void receive();
+  void transmit();
+  void noteModemChanges();
+  // The pending interrupt by priority as the IIR reports it (bit 0 set when
+  // none); raises the IRQ when one becomes pending.
+  uint8_t pendingInterrupt() const;
+  void updateInterrupt();
+  // sync, then the interrupt output as it now stands.
+  void settle();
+  uint8_t modemLines() const;
+  size_t fifoSize() const { return fifoOn_ ? 16 : 1; }
+  bool dlab() const;
+
+  Machine& machine_;
+  uint16_t base_;
+  int irq_;
+  Line* line_;
+  UartChip chip_;
+  std::deque<uint8_t> rx_;
+  std::deque<uint8_t> tx_;
+  uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0, dll_ = 0, dlm_ = 0;
+  uint8_t lastReceived_ = 0;      // RBR reads it again while the FIFO is empty
+  uint8_t lineStatusErrors_ = 0;  // overrun etc., cleared by reading LSR
+  uint8_t msrDeltas_ = 0;         // delta bits, cleared by reading MSR
+  uint8_t lastModem_ = 0;         // CTS, DSR, DCD at the last look
+  bool fifoOn_ = false;
+  bool threPending_ = false;  // the THRE interrupt, until IIR reports it or THR is written
+  bool irqLine_ = false;      // the interrupt output (pending AND OUT2) at the last look
+};
+
+}  // namespace pc

@@ -1,0 +1,220 @@
+// The door driving a UART itself, on a scripted line: what the caller gets,
+// what the modem lines do, how the door waits.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "door/bbs/door_state.h"
+#include "door/bbs/time_keeping.h"
+#include "door/serial/serial.h"
+#include "door/serial/uart_driver.h"
+#include "door/terminal/clock_tick.h"
+#include "door/terminal/keys.h"
+#include "pc/scripted_line.h"
+#include "pc/uart.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+using door::doorState;
+using door::uartQueues;
+
+class UartDriverTest : public qvxtest::DoorFixture {
+ protected:
+  void open(pc::UartChip chip = pc::UartChip::uart16550A, uint16_t port = 1) {
+    uart = std::make_unique<pc::Uart>(machine(), port == 1 ? 0x3F8 : 0x2F8, port == 1 ? 4 : 3, &line, chip);
+    door::callerInfo.portNumber = port;
+    door::callerInfo.minutesLeft = 60;
+    door::readClock(door::callerInfo.startTime);
+    doorState.localLogin = 0;
+    door::setInactivityLimits(100, 200);
+    door::serialOpen(port);
+  }
+  ~UartDriverTest() override {
+    if (doorState.vectorsHooked) door::serialClose();
+  }
+  // Lets the machine run for a while, as a waiting door does.
+  void run(unsigned ms) { machine().delay(ms); }
+
+  pc::ScriptedLine line;
+  std::unique_ptr<pc::Uart> uart;
+};
+
+TEST_F(UartDriverTest, OpeningTakesTheComPortsResources) {
+  struct Case {
+    uint16_t port, base;
+    uint8_t irq, vector, maskBit;
+  };
+  for (const Case& c : {Case{1, 0x3F8, 4, 0x0C, 0x10}, Case{2, 0x2F8, 3, 0x0B, 0x08}}) {
+    SCOPED_TRACE(c.port);
+    open(pc::UartChip::uart16550A, c.port);
+    EXPECT_EQ(doorState.portOpen, 1);
+    EXPECT_EQ(doorState.uartBase, c.base);
+    EXPECT_EQ(doorState.uartIrq, c.irq);
+    EXPECT_EQ(doorState.uartVector, c.vector);
+    EXPECT_EQ(machine().pic().mask() & c.maskBit, 0);
+    EXPECT_EQ(uart->mcr(), 0x0B);
+    EXPECT_TRUE(line.dataTerminalReady());
+    EXPECT_TRUE(line.requestToSend());
+    uint8_t maskBefore = 0xB8;
+    door::serialClose();
+    EXPECT_EQ(machine().pic().mask() & c.maskBit, maskBefore & c.maskBit);
+    door::resetDoor();
+    uart.reset();
+  }
+}
+
+TEST_F(UartDriverTest, NoCarrierAtOpenEndsTheDoorAtOnce) {
+  line.setCarrier(false);
+  open();
+  EXPECT_EQ(doorState.portOpen, 0);
+  EXPECT_EQ(doorState.doorExit, 1);
+  EXPECT_EQ(doorState.remoteOff, 1);
+  EXPECT_FALSE(line.dataTerminalReady());
+}
+
+TEST_F(UartDriverTest, FifoDecidesTheBurst) {
+  open(pc::UartChip::uart16550A);
+  EXPECT_EQ(doorState.txBurst, 15);
+  door::serialClose();
+  uart.reset();
+  door::resetDoor();
+  open(pc::UartChip::uart8250);
+  EXPECT_EQ(doorState.txBurst, 1);
+  door::serialSendString("one at a time");
+  run(100);
+  EXPECT_EQ(line.sent(), "one at a time");
+}
+
+TEST_F(UartDriverTest, TextReachesTheCallerAndKeysComeBack) {
+  open();
+  door::serialSendString("hello, caller");
+  run(100);
+  EXPECT_EQ(line.sent(), "hello, caller");
+  line.callerSends("y\r");
+  run(100);
+  EXPECT_EQ(door::serialByteWaiting(), 2);
+  EXPECT_EQ(door::serialReadByte(), 'y');
+  EXPECT_EQ(door::serialReadByte(), '\r');
+  EXPECT_EQ(door::serialReadByte(), 0);
+}
+
+TEST_F(UartDriverTest, CtrlSStopsOutputAndTheNextByteRestartsItUnseen) {
+  open();
+  line.callerSends("\x13");
+  run(100);
+  EXPECT_EQ(doorState.xoffHeld, 1);
+  door::serialSendString("held");
+  run(500);
+  EXPECT_EQ(line.sent(), "");
+  line.callerSends("x");
+  run(100);
+  EXPECT_EQ(line.sent(), "held");
+  EXPECT_EQ(door::serialByteWaiting(), 0);  // the restarting byte is not delivered
+  line.callerSends("y");
+  run(100);
+  EXPECT_EQ(door::serialReadByte(), 'y');
+}
+
+TEST_F(UartDriverTest, CtrlKIsNoKeyAndWithAbortCheckingEmptiesTheQueue) {
+  open();
+  line.setClearToSend(false);
+  door::abortCheckOn();
+  door::serialSendString(std::string(100, 'a').c_str());
+  run(100);
+  EXPECT_EQ(uartQueues.txCount, 100);
+  line.callerSends("\x0B");
+  run(100);
+  EXPECT_EQ(uartQueues.txCount, 0);
+  EXPECT_EQ(doorState.outputAbort, 1);
+  EXPECT_EQ(door::serialByteWaiting(), 0);
+  door::abortCheckOff();
+  line.callerSends("\x0B");
+  run(100);
+  EXPECT_EQ(door::serialByteWaiting(), 0);
+}
+
+TEST_F(UartDriverTest, FullRingLowersRtsAndDropsUntilReadDownTo64) {
+  open();
+  line.callerSends(std::string(100, 'r'));
+  run(200);
+  EXPECT_EQ(uartQueues.rxCount, 96);
+  EXPECT_FALSE(line.requestToSend());
+  for (int i = 0; i < 31; ++i) door::serialReadByte();
+  EXPECT_FALSE(line.requestToSend());  // 65 left
+  door::serialReadByte();
+  EXPECT_TRUE(line.requestToSend());  // 64
+}
+
+TEST_F(UartDriverTest, RtsRisesAgainWhileOutputFlows) {
+  open();
+  line.callerSends(std::string(96, 'r'));
+  run(200);
+  ASSERT_FALSE(line.requestToSend());
+  door::serialSendString("x");
+  run(100);
+  EXPECT_TRUE(line.requestToSend());
+  EXPECT_EQ(line.sent(), "x");
+}
+
+TEST_F(UartDriverTest, QueueRefusesAtItsLastSlotAndTheSenderWaitsForCts) {
+  open();
+  line.setClearToSend(false);
+  uint16_t refusedSeen = 0;
+  uint16_t queuedSeen = 0;
+  machine().after(1000, [&] {
+    refusedSeen = doorState.txRefused;
+    queuedSeen = uartQueues.txCount;
+    line.setClearToSend(true);
+  });
+  std::string text(3000, 'q');
+  door::serialSendString(text.c_str());
+  EXPECT_EQ(refusedSeen, 1);
+  EXPECT_EQ(queuedSeen, 2047);  // the queue's last slot stays free
+  door::serialDrain();
+  EXPECT_EQ(line.sent(), text);
+  EXPECT_EQ(doorState.txRefused, 0);
+}
+
+TEST_F(UartDriverTest, BlockedSendEndsWhenTheCarrierGoes) {
+  open();
+  line.callerSends("\x13");
+  run(100);
+  machine().after(5000, [&] { line.setCarrier(false); });
+  door::serialSendString(std::string(3000, 'b').c_str());
+  EXPECT_EQ(doorState.remoteOff, 1);
+  EXPECT_EQ(doorState.doorExit, 1);
+}
+
+TEST_F(UartDriverTest, HangUpDropsDtrThenSendsTheModemItsCommand) {
+  open();
+  int64_t start = nowMs();
+  door::serialHangUp();
+  EXPECT_EQ(line.hangUps(), 1);
+  EXPECT_TRUE(line.dataTerminalReady());
+  EXPECT_EQ(line.sent(), "ATH1\r");
+  EXPECT_GE(nowMs() - start, 3000);
+}
+
+TEST_F(UartDriverTest, ClosingAfterALostCallerKeepsOnlyDtrAndOut2) {
+  open();
+  doorState.remoteOff = 1;
+  door::serialClose();
+  EXPECT_EQ(doorState.vectorsHooked, 0);
+  EXPECT_EQ(uart->mcr() & ~0x09, 0);
+}
+
+TEST_F(UartDriverTest, TenShortCarrierDropsEndTheCall) {
+  open();
+  for (int drop = 0; drop < 10; ++drop) {
+    machine().after(unsigned(1000 * (drop + 1)), [&] { line.setCarrier(false); });
+    machine().after(unsigned(1000 * (drop + 1) + 600), [&] { line.setCarrier(true); });
+  }
+  run(12000);
+  EXPECT_EQ(doorState.doorExit, 1);
+  EXPECT_EQ(doorState.exitReason, 1);
+  EXPECT_EQ(doorState.remoteOff, 1);
+}
+
+}  // namespace
