@@ -4,7 +4,9 @@
 // screen stands on the local screen. Prints figures; sets no pass mark.
 //   door_bench QUIZDOOR [IDLE_SECONDS]
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,17 +50,23 @@ void prepare(const fs::path& dir) {
   writeFile(dir / "qvx.usr", "");
 }
 
-// A headless door in dir, its output thrown away.
-pid_t startHeadless(const std::string& program, const fs::path& dir) {
+// A headless door in dir, its output thrown away; with a caller socket it
+// is wired to COM1 as descriptor 3.
+pid_t startHeadless(const std::string& program, const fs::path& dir, int callerSocket = -1,
+                    const char* config = "qvx.cfg") {
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
+    if (callerSocket >= 0) {
+      dup2(callerSocket, 3);
+      setenv("QVX_COM1", "fd:3:raw", 1);
+    }
     if (chdir(dir.c_str()) != 0) _exit(127);
     setenv("QVX_CONSOLE", "none", 1);
-    execl(program.c_str(), program.c_str(), "qvx.cfg", static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), config, static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
@@ -151,6 +159,95 @@ void manyDoors(const std::string& program, const fs::path& dir, int count, int s
   stop(pids);
 }
 
+// A caller on a socket pair: the door's end is handed over, this end kept.
+struct Caller {
+  int fd = -1;
+  pid_t door = -1;
+  std::string seen;
+  // Reads until the text has arrived or the time is up; bytes read.
+  size_t readUntil(const std::string& text, int timeoutMs) {
+    size_t total = 0;
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[65536];
+    while (Clock::now() < end) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      total += size_t(n);
+      seen.append(buffer, size_t(n));
+      if (seen.size() > 4096) seen.erase(0, seen.size() - 4096);
+      if (seen.find(text) != std::string::npos) break;
+    }
+    return total;
+  }
+};
+
+Caller startWithCaller(const std::string& program, const fs::path& dir) {
+  int pair[2];
+  socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
+  Caller c;
+  c.door = startHeadless(program, dir, pair[1], "remote.cfg");
+  close(pair[1]);
+  c.fd = pair[0];
+  return c;
+}
+
+// A second door directory whose caller is on COM1 with no page length, and
+// instructions of about 4 MB.
+void prepareRemote(const fs::path& dir) {
+  setup::QuizConfig c;
+  std::strcpy(c.bbsSystemFile, "REMOTE/DOOR.SYS");
+  std::strcpy(c.bbsName, "Bench BBS");
+  c.roundsPerDay = 3;
+  auto record = setup::encodeConfig(c);
+  writeFile(dir / "remote.cfg", std::string(record.begin(), record.end()));
+  fs::create_directory(dir / "remote");
+  std::string doorSys = "COM1:\r\n19200\r\n8\r\n1\r\n19200\r\nY\r\nN\r\nN\r\nN\r\nBENCH CALLER\r\n";
+  doorSys += "TOWN\r\n\r\n\r\n\r\n30\r\n0\r\n\r\n3600\r\n60\r\nGR\r\n0\r\n";
+  for (int i = 22; i <= 31; ++i) doorSys += i == 26 ? "5\r\n" : "\r\n";
+  writeFile(dir / "remote" / "door.sys", doorSys);
+  std::string instructions;
+  while (instructions.size() < 4'000'000) {
+    instructions += "A line of the instructions, long enough to be like real text on screen.\r\n";
+  }
+  writeFile(dir / "qvx.ins", instructions);
+}
+
+void callerOnASocket(const std::string& program, const fs::path& dir, int seconds) {
+  prepareRemote(dir);
+  Caller idle = startWithCaller(program, dir);
+  idle.readUntil("(y/N) >", 5000);
+  double before = cpuSeconds(idle.door);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  std::printf("door with a caller on a socket, waiting %d s: %.3f CPU-s per idle minute (target 0.3)\n",
+              seconds, (cpuSeconds(idle.door) - before) * 60.0 / seconds);
+  stop({idle.door});
+  close(idle.fd);
+
+  Caller fast = startWithCaller(program, dir);
+  fast.readUntil("(y/N) >", 5000);
+  write(fast.fd, "y", 1);
+  auto start = Clock::now();
+  size_t bytes = fast.readUntil("Press (Enter) to continue", 120000);
+  double secs = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("through the door to a caller reading at full speed: %.2f MB/s (%zu bytes in %.2f s; target 1)\n",
+              double(bytes) / secs / 1e6, bytes, secs);
+  std::printf("  its door: peak resident %.2f MiB\n", procKib(fast.door, "status", "VmHWM:") / 1024.0);
+  stop({fast.door});
+  close(fast.fd);
+
+  Caller stalled = startWithCaller(program, dir);
+  stalled.readUntil("(y/N) >", 5000);
+  write(stalled.fd, "y", 1);
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  std::printf("caller that never reads, after 5 s: resident %.2f MiB, peak %.2f MiB (target 6)\n",
+              procKib(stalled.door, "status", "VmRSS:") / 1024.0,
+              procKib(stalled.door, "status", "VmHWM:") / 1024.0);
+  stop({stalled.door});
+  close(stalled.fd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +263,7 @@ int main(int argc, char** argv) {
   titleLatency(program, dir);
   oneDoor(program, dir, seconds);
   manyDoors(program, dir, 50, std::min(seconds, 20));
+  callerOnASocket(program, dir, std::min(seconds, 30));
   fs::remove_all(dir);
   return 0;
 }

@@ -188,13 +188,26 @@ TEST_F(UartDriverTest, BlockedSendEndsWhenTheCarrierGoes) {
 }
 
 TEST_F(UartDriverTest, HangUpDropsDtrThenSendsTheModemItsCommand) {
-  open();
-  int64_t start = nowMs();
-  door::serialHangUp();
-  EXPECT_EQ(line.hangUps(), 1);
-  EXPECT_TRUE(line.dataTerminalReady());
-  EXPECT_EQ(line.sent(), "ATH1\r");
-  EXPECT_GE(nowMs() - start, 3000);
+  struct Case {
+    uint16_t doorExit;
+    int64_t ms;  // 2 s with DTR down, 1 s up, then a 55 ms drain wait per character
+  };
+  for (const Case& c : {Case{0, 3000 + 5 * 55}, Case{1, 3000}}) {
+    SCOPED_TRACE(c.doorExit);
+    open();
+    line.clearSent();
+    doorState.doorExit = c.doorExit;
+    int64_t start = nowMs();
+    door::serialHangUp();
+    EXPECT_EQ(line.hangUps(), 1);
+    EXPECT_TRUE(line.dataTerminalReady());
+    EXPECT_EQ(line.sent(), "ATH1\r");
+    EXPECT_EQ(nowMs() - start, c.ms);
+    door::serialClose();
+    uart.reset();
+    door::resetDoor();
+    line = pc::ScriptedLine{};
+  }
 }
 
 TEST_F(UartDriverTest, ClosingAfterALostCallerKeepsOnlyDtrAndOut2) {
