@@ -147,7 +147,12 @@ void Machine::sti() {
 // tight loop of port accesses costs no system calls beyond the clock.
 void Machine::servicePoint() {
   if (!interruptsOn_ || handlerDepth_ != 0 || servicing_) return;
-  deliverTicks();
+  // The clock is read on one access in 32: a tick is 55 ms, and a busy loop
+  // of port accesses still takes it within microseconds.
+  if (++accessesSinceClock_ >= accessesPerClockRead) {
+    accessesSinceClock_ = 0;
+    deliverTicks();
+  }
   deliverInterrupts();
 }
 

@@ -141,6 +141,8 @@ class Machine {
   uint64_t nextTick_ = 1;    // the tick the timer raises next
   bool tickRaised_ = false;  // IRQ 0 raised and not yet taken by the CPU
   uint64_t renderedGeneration_ = ~uint64_t(0);
+  static constexpr unsigned accessesPerClockRead = 32;
+  unsigned accessesSinceClock_ = 0;
 };
 
 // The current machine; made current by its constructor.

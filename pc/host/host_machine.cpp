@@ -1,14 +1,19 @@
-// Wiring the real process into a machine. The signal handlers go in before
-// the console, so that curses, which puts its own handlers on signals left at
-// their default, leaves SIGINT and SIGTERM to the machine.
+// Wiring the real process into a machine. The lines are opened first, so
+// that a wiring error leaves nothing else done. The signal handlers go in
+// before the console, so that curses, which puts its own handlers on signals
+// left at their default, leaves SIGINT and SIGTERM to the machine.
 #include "pc/host/host_machine.h"
 
 #include <unistd.h>
 
+#include "pc/host/caller_wait.h"
 #include "pc/host/crash_guard.h"
 #include "pc/host/curses_console.h"
 #include "pc/host/lazy_console.h"
+#include "pc/host/line_config.h"
 #include "pc/host/real_clock.h"
+#include "pc/host/shared_line.h"
+#include "pc/int14_drivers.h"
 
 extern char** environ;
 
@@ -28,13 +33,41 @@ std::unique_ptr<Console> makeConsole(ConsoleChoice choice) {
   });
 }
 
+// The ways to each port's line for one of its users: the line itself when
+// the UART is its only user, else a tap of the port's share.
+std::array<Line*, 4> waysTo(HostMachine& host, bool shared) {
+  std::array<Line*, 4> ways{};
+  for (size_t i = 0; i < ways.size(); ++i) {
+    if (!host.lines[i]) continue;
+    if (!shared) {
+      ways[i] = host.lines[i].get();
+      continue;
+    }
+    if (!host.shares[i]) host.shares[i] = std::make_unique<SharedLine>(*host.lines[i]);
+    ways[i] = &host.shares[i]->addTap();
+  }
+  return ways;
+}
+
+// A UART at each port's standard resources, and the int 14h drivers asked
+// for, over the same lines.
+void wirePorts(HostMachine& host, const LineWiring& wiring) {
+  std::array<Line*, 4> uartLines = waysTo(host, wiring.fossil || wiring.digi);
+  for (size_t i = 0; i < uartLines.size(); ++i) {
+    host.uarts[i] = std::make_unique<Uart>(*host.machine, comResources[i].base, comResources[i].irq,
+                                           uartLines[i], wiring.chip);
+  }
+  if (wiring.fossil) installFossilDriver(*host.machine, waysTo(host, true));
+  if (wiring.digi) installDigiDriver(*host.machine, waysTo(host, true));
+}
+
 }  // namespace
 
 ConsoleChoice chooseConsole(const std::map<std::string, std::string>& environment, bool stdinIsTty,
                             bool stdoutIsTty) {
   auto setting = environment.find("QVX_CONSOLE");
   std::string value = setting == environment.end() ? "" : setting->second;
-  if (value == "none") return ConsoleChoice::headless;
+  if (value == "none" || wiredToStdio(environment)) return ConsoleChoice::headless;
   if (value == "tty") return ConsoleChoice::controllingTerminal;
   return stdinIsTty && stdoutIsTty ? ConsoleChoice::standardStreams : ConsoleChoice::headless;
 }
@@ -52,7 +85,10 @@ std::map<std::string, std::string> environmentOf(char** envp) {
 
 HostMachine::~HostMachine() {
   if (machine && signals) machine->removeSource(signals.get());
+  for (auto& uart : uarts) uart.reset();
   machine.reset();
+  for (auto& share : shares) share.reset();
+  for (auto& line : lines) line.reset();
   signals.reset();
 }
 
@@ -62,6 +98,9 @@ HostMachine makeHostMachine() {
 
 HostMachine makeHostMachine(std::map<std::string, std::string> environment) {
   HostMachine host;
+  LineWiring wiring = parseLineWiring(environment, host.error);
+  if (host.error.empty()) host.lines = openLines(wiring, host.error);
+  if (!host.error.empty()) return host;
   host.signals = SignalSource::install();
   ConsoleChoice choice = chooseConsole(environment, isatty(STDIN_FILENO), isatty(STDOUT_FILENO));
   MachineOptions options;
@@ -70,6 +109,8 @@ HostMachine makeHostMachine(std::map<std::string, std::string> environment) {
   options.environment = std::move(environment);
   host.machine = std::make_unique<Machine>(std::move(options));
   if (host.signals) host.machine->addSource(host.signals.get());
+  wirePorts(host, wiring);
+  waitForCallers(host.lines, host.signals.get());
   return host;
 }
 

@@ -156,6 +156,7 @@ TEST_F(MachineTest, AMaskedTimerDeliversNothingUntilUnmasked) {
   m.delay(500);
   EXPECT_EQ(tickCalls, 0);
   pc::outp(0x21, uint8_t(pc::inp(0x21) & ~0x01));
+  pc::service();  // the ticks that fell due meanwhile arrive at the next service
   EXPECT_EQ(uint64_t(tickCalls), ticksWithin(500'000));
 }
 

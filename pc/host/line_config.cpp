@@ -1,0 +1,270 @@
+// Reading the wiring is separate from opening it: the first is text only and
+// is tested as a table; the second touches descriptors, devices and sockets.
+#include "pc/host/line_config.h"
+
+#include <fcntl.h>
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "pc/host/listen_line.h"
+#include "pc/host/stdio_line.h"
+#include "pc/host/telnet_line.h"
+#include "pc/host/tty_line.h"
+
+namespace pc::host {
+namespace {
+
+constexpr std::string_view comPrefix = "QVX_COM";
+constexpr std::string_view defaultListenHost = "127.0.0.1";
+constexpr int stdinFd = 0, stdoutFd = 1;
+
+std::string comName(size_t index) {
+  return std::string(comPrefix) + std::to_string(index + 1);
+}
+
+std::string valueOf(const std::map<std::string, std::string>& environment,
+                    const std::string& name) {
+  auto entry = environment.find(name);
+  return entry == environment.end() ? "" : entry->second;
+}
+
+// Decimal digits only, at most max.
+std::optional<unsigned long> parseNumber(std::string_view text, unsigned long max) {
+  unsigned long value = 0;
+  auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || failed != std::errc() || end != text.data() + text.size() || value > max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Each kind of line: the prefix that names it and how the rest reads. A
+// parser returns what is wrong, or nothing.
+using KindParser = std::string (*)(std::string_view rest, LineSpec& spec);
+
+constexpr std::string_view unknownKind =
+    "not stdio, fd:N, fd:N:raw, tty:PATH or listen:[HOST:]PORT";
+
+std::string parseStdio(std::string_view rest, LineSpec& spec) {
+  if (!rest.empty()) return std::string(unknownKind);
+  spec.kind = LineKind::stdio;
+  return "";
+}
+
+std::string parseFd(std::string_view rest, LineSpec& spec) {
+  size_t colon = rest.find(':');
+  std::string_view option = colon == rest.npos ? "" : rest.substr(colon + 1);
+  if (colon != rest.npos && option != "raw") return "not fd:N or fd:N:raw";
+  std::optional<unsigned long> fd = parseNumber(rest.substr(0, colon), 0x7FFFFFFF);
+  if (!fd) return "not a descriptor number";
+  spec.kind = colon == rest.npos ? LineKind::telnetFd : LineKind::rawFd;
+  spec.fd = int(*fd);
+  return "";
+}
+
+std::string parseTty(std::string_view rest, LineSpec& spec) {
+  if (rest.empty()) return "no device path";
+  spec.kind = LineKind::tty;
+  spec.path = rest;
+  return "";
+}
+
+// [HOST:]PORT, the host perhaps in brackets (an IPv6 address).
+std::string parseListen(std::string_view rest, LineSpec& spec) {
+  size_t colon = rest.rfind(':');
+  std::string_view host = colon == rest.npos ? "" : rest.substr(0, colon);
+  std::string_view port = colon == rest.npos ? rest : rest.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  if (!parseNumber(port, ~0ul)) return "not a port number";
+  std::optional<unsigned long> number = parseNumber(port, 0xFFFF);
+  if (!number) return "port out of range";
+  spec.kind = LineKind::listen;
+  spec.host = host.empty() ? defaultListenHost : host;
+  spec.port = uint16_t(*number);
+  return "";
+}
+
+struct Kind {
+  std::string_view prefix;
+  KindParser parse;
+};
+
+constexpr Kind kinds[] = {
+    {"stdio", parseStdio},
+    {"fd:", parseFd},
+    {"tty:", parseTty},
+    {"listen:", parseListen},
+};
+
+std::string parseLine(std::string_view value, LineSpec& spec) {
+  if (value.empty()) return "";  // unwired
+  for (const Kind& kind : kinds) {
+    if (value.starts_with(kind.prefix)) return kind.parse(value.substr(kind.prefix.size()), spec);
+  }
+  return std::string(unknownKind);
+}
+
+// The descriptors a line takes over.
+std::vector<int> descriptorsOf(const LineSpec& spec) {
+  if (spec.kind == LineKind::stdio) return {stdinFd, stdoutFd};
+  if (spec.kind == LineKind::telnetFd || spec.kind == LineKind::rawFd) return {spec.fd};
+  return {};
+}
+
+// A descriptor wired to two ports would be read by both and closed twice.
+std::string sharedDescriptor(const std::array<LineSpec, 4>& com, size_t index) {
+  for (int fd : descriptorsOf(com[index])) {
+    for (size_t earlier = 0; earlier < index; ++earlier) {
+      for (int taken : descriptorsOf(com[earlier])) {
+        if (taken == fd) {
+          return "descriptor " + std::to_string(fd) + " is wired to COM" +
+                 std::to_string(earlier + 1) + " already";
+        }
+      }
+    }
+  }
+  return "";
+}
+
+std::string parseComs(const std::map<std::string, std::string>& environment,
+                      std::array<LineSpec, 4>& com) {
+  for (size_t i = 0; i < com.size(); ++i) {
+    std::string value = valueOf(environment, comName(i));
+    std::string problem = parseLine(value, com[i]);
+    if (problem.empty()) problem = sharedDescriptor(com, i);
+    if (!problem.empty()) return comName(i) + ": " + value + ": " + problem;
+  }
+  return "";
+}
+
+// QVX_COM0, QVX_COM5 and on name ports the PC does not have.
+std::string strayComs(const std::map<std::string, std::string>& environment) {
+  for (const auto& [name, value] : environment) {
+    if (!name.starts_with(comPrefix)) continue;
+    std::optional<unsigned long> number =
+        parseNumber(std::string_view(name).substr(comPrefix.size()), ~0ul);
+    bool known = number && *number >= 1 && *number <= 4 && name == comName(*number - 1);
+    if (number && !known) return name + ": only QVX_COM1 to QVX_COM4 can be wired";
+  }
+  return "";
+}
+
+struct ChipName {
+  std::string_view name;
+  UartChip chip;
+};
+
+constexpr ChipName chipNames[] = {
+    {"", UartChip::uart16550A},       {"8250", UartChip::uart8250},
+    {"16450", UartChip::uart8250},    {"16550", UartChip::uart16550A},
+    {"16550A", UartChip::uart16550A},
+};
+
+std::string parseChip(const std::map<std::string, std::string>& environment, UartChip& chip) {
+  std::string value = valueOf(environment, "QVX_UART");
+  for (const ChipName& entry : chipNames) {
+    if (value == entry.name) {
+      chip = entry.chip;
+      return "";
+    }
+  }
+  return "QVX_UART: " + value + ": not 8250, 16450 or 16550A";
+}
+
+std::string parseSwitch(const std::map<std::string, std::string>& environment,
+                        const std::string& name, bool& on) {
+  std::string value = valueOf(environment, name);
+  on = value == "1";
+  if (value.empty() || value == "0" || value == "1") return "";
+  return name + ": " + value + ": not 0 or 1";
+}
+
+// The line as it reads in an error.
+std::string describe(const LineSpec& spec) {
+  switch (spec.kind) {
+    case LineKind::stdio:
+      return "stdio";
+    case LineKind::telnetFd:
+      return "fd:" + std::to_string(spec.fd);
+    case LineKind::rawFd:
+      return "fd:" + std::to_string(spec.fd) + ":raw";
+    case LineKind::tty:
+      return "tty:" + spec.path;
+    case LineKind::listen:
+      return "listen:" + spec.host + ":" + std::to_string(spec.port);
+    case LineKind::none:
+      break;
+  }
+  return "";
+}
+
+std::string checkDescriptors(const LineSpec& spec) {
+  for (int fd : descriptorsOf(spec)) {
+    if (fcntl(fd, F_GETFD) == -1) return "descriptor " + std::to_string(fd) + " is not open";
+  }
+  return "";
+}
+
+std::unique_ptr<Line> openLine(const LineSpec& spec, std::string& problem) {
+  switch (spec.kind) {
+    case LineKind::stdio:
+      return std::make_unique<StdioLine>();
+    case LineKind::telnetFd:
+      return std::make_unique<TelnetLine>(StreamEnds{spec.fd, spec.fd, true});
+    case LineKind::rawFd:
+      return std::make_unique<StreamLine>(StreamEnds{spec.fd, spec.fd, true});
+    case LineKind::tty:
+      return TtyLine::open(spec.path, problem);
+    case LineKind::listen:
+      return ListenLine::open(spec.host, spec.port, problem);
+    case LineKind::none:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+LineWiring parseLineWiring(const std::map<std::string, std::string>& environment,
+                           std::string& error) {
+  LineWiring wiring;
+  error = parseComs(environment, wiring.com);
+  if (error.empty()) error = strayComs(environment);
+  if (error.empty()) error = parseChip(environment, wiring.chip);
+  if (error.empty()) error = parseSwitch(environment, "QVX_FOSSIL", wiring.fossil);
+  if (error.empty()) error = parseSwitch(environment, "QVX_DIGI", wiring.digi);
+  return wiring;
+}
+
+bool wiredToStdio(const std::map<std::string, std::string>& environment) {
+  for (size_t i = 0; i < 4; ++i) {
+    if (valueOf(environment, comName(i)) == "stdio") return true;
+  }
+  return false;
+}
+
+std::array<std::unique_ptr<Line>, 4> openLines(const LineWiring& wiring, std::string& error) {
+  std::array<std::unique_ptr<Line>, 4> lines;
+  for (size_t i = 0; i < wiring.com.size(); ++i) {
+    std::string problem = checkDescriptors(wiring.com[i]);
+    if (!problem.empty()) {
+      error = comName(i) + ": " + describe(wiring.com[i]) + ": " + problem;
+      return {};
+    }
+  }
+  for (size_t i = 0; i < wiring.com.size(); ++i) {
+    std::string problem;
+    lines[i] = openLine(wiring.com[i], problem);
+    if (!problem.empty()) {
+      error = comName(i) + ": " + describe(wiring.com[i]) + ": " + problem;
+      return {};
+    }
+  }
+  return lines;
+}
+
+}  // namespace pc::host

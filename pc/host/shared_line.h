@@ -1,0 +1,34 @@
+// One caller's line reached two ways: through the UART's registers and
+// through an int 14h driver. On a PC both go through the one chip; here each
+// has a line of its own, a tap, and both would take the caller's bytes, so
+// that the one the door does not use would swallow some. A tap takes input
+// only while it has the line: from the time its user raises DTR or sends,
+// until another tap does. Until then the bytes wait on the line. Everything
+// else (sending, the modem signals, servicing) passes straight through.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "pc/line.h"
+
+namespace pc::host {
+
+class SharedLine {
+ public:
+  explicit SharedLine(Line& line);
+  ~SharedLine();
+  SharedLine(const SharedLine&) = delete;
+  SharedLine& operator=(const SharedLine&) = delete;
+
+  // A new way to the line, owned by the share.
+  Line& addTap();
+
+ private:
+  class Tap;
+  Line& line_;
+  const Tap* holder_ = nullptr;  // the tap that takes the input
+  std::vector<std::unique_ptr<Tap>> taps_;
+};
+
+}  // namespace pc::host

@@ -1,0 +1,169 @@
+#include "pc/host/stream_line.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace pc::host {
+namespace {
+
+bool isSocket(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// What one read from the host asks for at most.
+constexpr size_t readChunk = 512;
+// How much send lets gather before it writes.
+constexpr size_t flushAt = StreamLine::bufferBound / 2;
+
+}  // namespace
+
+StreamLine::StreamLine(StreamEnds ends) : ends_(ends), outIsSocket_(isSocket(ends.out)) {
+  inMode_.emplace(ends_.in);
+  if (ends_.out != ends_.in) outMode_.emplace(ends_.out);
+  input_.reserve(bufferBound);
+}
+
+StreamLine::~StreamLine() {
+  if (connected_) flush();
+  inMode_.reset();
+  outMode_.reset();
+  if (!ends_.owned) return;
+  close(ends_.in);
+  if (ends_.out != ends_.in) close(ends_.out);
+}
+
+size_t StreamLine::receive(uint8_t* bytes, size_t n) {
+  size_t count = std::min(n, input_.size());
+  std::copy_n(input_.begin(), count, bytes);
+  input_.erase(input_.begin(), input_.begin() + long(count));
+  return count;
+}
+
+size_t StreamLine::room() const {
+  if (!connected_) return bufferBound;
+  return output_.size() < bufferBound ? bufferBound - output_.size() : 0;
+}
+
+// The UART hands bytes over one or a few at a time; a write for each would
+// cost more than everything else the door does for them, so they go out
+// together once half the output is used, and at every service point, which
+// the machine reaches at once when it would wait with output pending.
+size_t StreamLine::send(const uint8_t* bytes, size_t n) {
+  if (!connected_) return n;
+  size_t taken = encode(bytes, n);
+  if (output_.size() >= flushAt) flush();
+  return taken;
+}
+
+bool StreamLine::clearToSend() const {
+  return !connected_ || output_.size() < bufferBound;
+}
+
+void StreamLine::setDataTerminalReady(bool on) {
+  bool dropped = dataTerminalReady_ && !on;
+  dataTerminalReady_ = on;
+  if (dropped && connected_) hangUp();
+}
+
+void StreamLine::addFds(std::vector<pollfd>& fds) {
+  if (!connected_) return;
+  // Waiting for data there is no room for would wake the machine at once,
+  // again and again; a hang-up still wakes it.
+  short inEvents = readLimit() > 0 ? POLLIN : POLLRDHUP;
+  short outEvents = output_.empty() ? 0 : POLLOUT;
+  if (ends_.out == ends_.in) {
+    fds.push_back({ends_.in, short(inEvents | outEvents), 0});
+    return;
+  }
+  fds.push_back({ends_.in, inEvents, 0});
+  if (outEvents) fds.push_back({ends_.out, outEvents, 0});
+}
+
+void StreamLine::service() {
+  if (!connected_) return;
+  flush();
+  fill();
+  flush();  // what reading made the line answer
+  if (connected_ && readLimit() == 0) watchForHangUp();
+}
+
+size_t StreamLine::encode(const uint8_t* bytes, size_t n) {
+  size_t count = std::min(n, room());
+  queueOutput(bytes, count);
+  return count;
+}
+
+// What the door sent before it hung up goes first, as far as the host takes
+// it now.
+void StreamLine::hangUp() {
+  flush();
+  if (isSocket(ends_.in)) shutdown(ends_.in, SHUT_RDWR);
+  if (ends_.out != ends_.in && outIsSocket_) shutdown(ends_.out, SHUT_RDWR);
+  lose();
+}
+
+void StreamLine::keepInput(const uint8_t* bytes, size_t n) {
+  input_.insert(input_.end(), bytes, bytes + n);
+}
+
+void StreamLine::queueOutput(const uint8_t* bytes, size_t n) {
+  output_.insert(output_.end(), bytes, bytes + n);
+}
+
+void StreamLine::lose() {
+  connected_ = false;
+  output_.clear();
+}
+
+void StreamLine::fill() {
+  uint8_t chunk[readChunk];
+  while (connected_) {
+    size_t limit = std::min(readLimit(), sizeof chunk);
+    if (limit == 0) return;
+    ssize_t n = read(ends_.in, chunk, limit);
+    if (n > 0) {
+      decode(chunk, size_t(n));
+    } else if (n == 0) {
+      lose();  // end of input
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return;
+    } else if (errno != EINTR) {
+      lose();
+    }
+  }
+}
+
+void StreamLine::flush() {
+  size_t done = 0;
+  while (connected_ && done < output_.size()) {
+    ssize_t n = writeOut(output_.data() + done, output_.size() - done);
+    if (n > 0) {
+      done += size_t(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else if (n == 0 || errno != EINTR) {
+      lose();
+      return;
+    }
+  }
+  output_.erase(output_.begin(), output_.begin() + long(done));
+}
+
+ssize_t StreamLine::writeOut(const uint8_t* bytes, size_t n) {
+  // A socket whose caller is gone fails with EPIPE rather than raising
+  // SIGPIPE.
+  if (outIsSocket_) return ::send(ends_.out, bytes, n, MSG_NOSIGNAL);
+  return write(ends_.out, bytes, n);
+}
+
+void StreamLine::watchForHangUp() {
+  pollfd fd{ends_.in, POLLRDHUP, 0};
+  if (poll(&fd, 1, 0) == 1 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR))) lose();
+}
+
+}  // namespace pc::host

@@ -1,0 +1,97 @@
+// A caller's line on descriptors: a socket handed over by the BBS host, the
+// standard streams, a serial device. Bytes are read and written without
+// blocking, and both ways through small bounded buffers: the host is read only
+// while the input has room, and the door may send only as much as the output
+// has room for, so neither a caller who floods nor one who stops reading can
+// make the door hold more than a few hundred bytes. The carrier is the
+// connection being open; the end of input or an error takes it for good.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "pc/host/descriptor_mode.h"
+#include "pc/line.h"
+
+namespace pc::host {
+
+// The descriptors a stream line reads and writes (the same one for a socket
+// or a device), and whether the line closes them at the end.
+struct StreamEnds {
+  int in = -1;
+  int out = -1;
+  bool owned = false;
+};
+
+class StreamLine : public Line {
+ public:
+  // What each buffer holds at most.
+  static constexpr size_t bufferBound = 512;
+
+  // Both descriptors are non-blocking until the line ends, when their flags
+  // come back as they were.
+  explicit StreamLine(StreamEnds ends);
+  ~StreamLine() override;
+  StreamLine(const StreamLine&) = delete;
+  StreamLine& operator=(const StreamLine&) = delete;
+
+  size_t available() const override { return input_.size(); }
+  size_t receive(uint8_t* bytes, size_t n) override;
+  // Once the connection is gone, bytes sent go nowhere and nothing holds the
+  // door back.
+  size_t room() const override;
+  // Bytes go out by the next service at the latest; addFds asks to wait for
+  // room to write them, so that the machine does not sleep on them.
+  size_t send(const uint8_t* bytes, size_t n) override;
+  bool carrier() const override { return connected_; }
+  // Falls while the output buffer is full: the host has not taken what was
+  // sent (EAGAIN), and rises when it drains.
+  bool clearToSend() const override;
+  bool dataSetReady() const override { return connected_; }
+  // Dropping DTR (on to off) hangs up.
+  void setDataTerminalReady(bool on) override;
+  void setRequestToSend(bool) override {}
+  void addFds(std::vector<pollfd>& fds) override;
+  void service() override;
+
+ protected:
+  // Bytes from the host; a raw line keeps them as they came.
+  virtual void decode(const uint8_t* bytes, size_t n) { keepInput(bytes, n); }
+  // Queues as much of the door's bytes as fits the output; how many.
+  virtual size_t encode(const uint8_t* bytes, size_t n);
+  // How many bytes may be read from the host now.
+  virtual size_t readLimit() const { return bufferBound - input_.size(); }
+  // The door's hang-up: a socket is shut down, and the carrier is gone.
+  virtual void hangUp();
+
+  void keepInput(const uint8_t* bytes, size_t n);
+  void queueOutput(const uint8_t* bytes, size_t n);
+  size_t pendingOutput() const { return output_.size(); }
+  bool connected() const { return connected_; }
+  int inFd() const { return ends_.in; }
+  // The carrier is gone for good; what was waiting to go out goes nowhere.
+  void lose();
+
+ private:
+  void fill();
+  void flush();
+  ssize_t writeOut(const uint8_t* bytes, size_t n);
+  // With no room to read, a caller who hung up is still noticed; what they
+  // sent that the door never read is dropped with them.
+  void watchForHangUp();
+
+  StreamEnds ends_;
+  bool outIsSocket_;
+  std::optional<NonBlocking> inMode_;
+  std::optional<NonBlocking> outMode_;
+  std::vector<uint8_t> input_;
+  std::vector<uint8_t> output_;
+  bool connected_ = true;
+  bool dataTerminalReady_ = false;
+};
+
+}  // namespace pc::host

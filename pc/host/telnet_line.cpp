@@ -1,0 +1,102 @@
+#include "pc/host/telnet_line.h"
+
+#include <algorithm>
+#include <array>
+
+namespace pc::host {
+namespace {
+
+constexpr uint8_t cr = 0x0D, lf = 0x0A, nul = 0x00, iac = 0xFF;
+
+// The options the door agrees to when the caller asks: it echoes but does not
+// want the caller to; go-ahead suppressed and binary both ways.
+constexpr telnet_telopt_t options[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+struct Offer {
+  unsigned char command;
+  unsigned char option;
+};
+
+// What the door says first.
+constexpr std::array<Offer, 5> openingOffers = {{
+    {TELNET_WILL, TELNET_TELOPT_ECHO},
+    {TELNET_WILL, TELNET_TELOPT_SGA},
+    {TELNET_DO, TELNET_TELOPT_SGA},
+    {TELNET_WILL, TELNET_TELOPT_BINARY},
+    {TELNET_DO, TELNET_TELOPT_BINARY},
+}};
+
+// Room beyond the output's bound for answers to the caller's negotiation. An
+// answer is never longer than the command it answers, and a command cut by
+// the end of a read is at most a few bytes.
+constexpr size_t answerRoom = StreamLine::bufferBound;
+constexpr size_t cutCommand = 3;
+
+}  // namespace
+
+TelnetLine::TelnetLine(StreamEnds ends)
+    : StreamLine(ends), telnet_(telnet_init(options, onEvent, 0, this)) {
+  if (!telnet_) {
+    lose();
+    return;
+  }
+  for (const Offer& offer : openingOffers) {
+    telnet_negotiate(telnet_.get(), offer.command, offer.option);
+  }
+  service();
+}
+
+void TelnetLine::decode(const uint8_t* bytes, size_t n) {
+  telnet_recv(telnet_.get(), reinterpret_cast<const char*>(bytes), n);
+}
+
+size_t TelnetLine::encode(const uint8_t* bytes, size_t n) {
+  size_t space = room();
+  size_t count = 0;
+  for (; count < n; ++count) {
+    size_t cost = bytes[count] == iac ? 2 : 1;
+    if (cost > space) break;
+    space -= cost;
+  }
+  if (count > 0) telnet_send(telnet_.get(), reinterpret_cast<const char*>(bytes), count);
+  return count;
+}
+
+size_t TelnetLine::readLimit() const {
+  size_t limit = bufferBound + answerRoom - cutCommand;
+  size_t answers = pendingOutput() < limit ? limit - pendingOutput() : 0;
+  return std::min(StreamLine::readLimit(), answers);
+}
+
+void TelnetLine::onEvent(telnet_t*, telnet_event_t* event, void* self) {
+  auto* line = static_cast<TelnetLine*>(self);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      line->keepData(reinterpret_cast<const uint8_t*>(event->data.buffer), event->data.size);
+      break;
+    case TELNET_EV_SEND:
+      line->queueOutput(reinterpret_cast<const uint8_t*>(event->data.buffer), event->data.size);
+      break;
+    case TELNET_EV_ERROR:  // libtelnet cannot go on with this connection
+      line->lose();
+      break;
+    default:  // commands, negotiation and subnegotiation: not for the door
+      break;
+  }
+}
+
+// CR LF and CR NUL are the telnet end of line (RFC 854); the door hears CR.
+void TelnetLine::keepData(const uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    bool folded = afterCr_ && (bytes[i] == lf || bytes[i] == nul);
+    afterCr_ = bytes[i] == cr;
+    if (!folded) keepInput(&bytes[i], 1);
+  }
+}
+
+}  // namespace pc::host

@@ -1,0 +1,44 @@
+// The caller on a telnet connection (RFC 854), with libtelnet doing the
+// protocol: at the start the door offers to echo and to suppress go-ahead
+// (RFC 857, RFC 858) and asks for binary both ways (RFC 856); byte 255 is
+// sent as IAC IAC; telnet commands never reach the door; and the end of a
+// line, which a telnet client sends as CR LF or CR NUL, arrives as the CR a
+// PC terminal program sends for Enter.
+#pragma once
+
+#include <stddef.h>
+// (libtelnet.h uses size_t without declaring it.)
+#include <libtelnet.h>
+
+#include <memory>
+
+#include "pc/host/stream_line.h"
+
+namespace pc::host {
+
+class TelnetLine final : public StreamLine {
+ public:
+  // The negotiation goes out at once.
+  explicit TelnetLine(StreamEnds ends);
+
+ protected:
+  void decode(const uint8_t* bytes, size_t n) override;
+  // Escaped bytes count against the output's room: a byte 255 takes two.
+  size_t encode(const uint8_t* bytes, size_t n) override;
+  // Reading may make libtelnet answer the caller's negotiation, which goes
+  // out ahead of the door's bytes: the answers have room of their own beyond
+  // the output's bound, and nothing is read while it is used up.
+  size_t readLimit() const override;
+
+ private:
+  struct Free {
+    void operator()(telnet_t* telnet) const { telnet_free(telnet); }
+  };
+  static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  void keepData(const uint8_t* bytes, size_t n);
+
+  std::unique_ptr<telnet_t, Free> telnet_;
+  bool afterCr_ = false;  // the last data byte was CR
+};
+
+}  // namespace pc::host

@@ -1,0 +1,268 @@
+// quizdoor with its caller on a real line: a telnet or raw socket handed
+// over by a BBS host, the standard streams, a listening port, a serial
+// device (a pseudo-terminal stands in), and through the interrupt-14h
+// drivers. The caller's screen is kept by libvterm.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "setup/quiz_config.h"
+#include "tests/support/bank_fixture.h"
+#include "tests/support/caller_terminal.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/door_process.h"
+
+namespace qvxtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A DOOR.SYS for a caller on COM1 at 19200.
+std::string remoteDoorSys(int pageLength = 23) {
+  std::string file = DoorFixture::localDoorSys("JOHN DOE", 45, pageLength);
+  file.replace(0, 5, "COM1:");
+  file.replace(7, 1, "19200");
+  return file;
+}
+
+class LinesTest : public testing::Test {
+ protected:
+  LinesTest() {
+    char templ[] = "/tmp/qvxlines-XXXXXX";
+    dir_ = mkdtemp(templ);
+    setup::QuizConfig c;
+    std::strcpy(c.bbsSystemFile, "DOOR.SYS");
+    std::strcpy(c.bbsName, "The Test BBS");
+    std::strcpy(c.sysopName, "Sam Sysop");
+    c.roundsPerDay = 3;
+    c.topScoreCount = 10;
+    auto bytes = setup::encodeConfig(c);
+    write("qvx.cfg", std::string(bytes.begin(), bytes.end()));
+    write("door.sys", remoteDoorSys());
+    write("ntertain.dat", makeBank(40));
+    write("qvx.usr", "");
+  }
+  ~LinesTest() override {
+    caller_.reset();
+    door_.reset();
+    fs::remove_all(dir_);
+  }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  ProcessOptions options(std::map<std::string, std::string> env, std::vector<std::string> args = {"qvx.cfg"}) {
+    ProcessOptions o;
+    o.program = std::string(QVX_BUILD_DIR) + "/quizdoor";
+    o.args = std::move(args);
+    o.workingDirectory = dir_;
+    o.environment = std::move(env);
+    o.environment["QVX_CONSOLE"] = "none";
+    return o;
+  }
+  // The door with its caller on a socket pair, handed over as descriptor 3.
+  void startOnSocket(bool telnet, std::map<std::string, std::string> env = {},
+                     std::vector<std::string> args = {"qvx.cfg"}) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    env["QVX_COM1"] = telnet ? "fd:3" : "fd:3:raw";
+    ProcessOptions o = options(env, std::move(args));
+    o.descriptors = {{pair[1], 3}};
+    door_ = DoorProcess::start(o);
+    close(pair[1]);
+    caller_ = std::make_unique<CallerTerminal>(pair[0], pair[0], telnet);
+  }
+  // From the title screen to the first question of category 1.
+  void playToTheBoard() {
+    ASSERT_TRUE(caller_->waitForText("Do You Need Game Instructions? (y/N) >")) << caller_->screenText();
+    ASSERT_TRUE(caller_->send("n"));
+    ASSERT_TRUE(caller_->waitForText("Choose Category >"));
+    ASSERT_TRUE(caller_->send("1"));
+    ASSERT_TRUE(caller_->waitForText("Question 1")) << caller_->screenText();
+    EXPECT_TRUE(caller_->waitForText("QUESTION #"));
+    EXPECT_TRUE(caller_->waitForText("Choice (1-2-3-4) >"));
+  }
+
+  std::string dir_;
+  std::unique_ptr<DoorProcess> door_;
+  std::unique_ptr<CallerTerminal> caller_;
+};
+
+TEST_F(LinesTest, TelnetCallerGetsNegotiationTitleAndBoard) {
+  startOnSocket(true);
+  playToTheBoard();
+  const std::string& c = caller_->commands();
+  for (const char* option : {"\xFF\xFB\x01", "\xFF\xFB\x03", "\xFF\xFB\x00", "\xFF\xFD\x00"}) {
+    EXPECT_NE(c.find(option), std::string::npos) << "negotiation " << int(uint8_t(option[2]));
+  }
+  EXPECT_NE(caller_->received().find("\033[2J"), std::string::npos);
+  ASSERT_TRUE(caller_->send("1"));
+  EXPECT_TRUE(caller_->waitForText("Question 2"));
+}
+
+TEST_F(LinesTest, TelnetCommandsByte255AndLineEndsReachTheDoorAsKeys) {
+  write("door.sys", remoteDoorSys(10));
+  std::string instructions;
+  for (int i = 1; i <= 35; ++i) instructions += "Instruction line " + std::to_string(i) + "\r\n";
+  write("qvx.ins", instructions);
+  startOnSocket(true);
+  ASSERT_TRUE(caller_->waitForText("Do You Need Game Instructions?"));
+  ASSERT_TRUE(caller_->sendRaw("\xFF\xFB\x18"));  // IAC WILL TERMINAL-TYPE, taken out
+  ASSERT_TRUE(caller_->send("y"));
+  ASSERT_TRUE(caller_->waitForText("More:"));
+  ASSERT_TRUE(caller_->sendRaw("\r\n"));  // Enter as CR LF
+  ASSERT_TRUE(caller_->waitForText("Instruction line 18"));
+  ASSERT_TRUE(caller_->sendRaw(std::string("\r\0", 2)));  // Enter as CR NUL
+  ASSERT_TRUE(caller_->waitForText("Instruction line 27"));
+  ASSERT_TRUE(caller_->waitForText("More:"));
+  ASSERT_TRUE(caller_->sendRaw("ns\r\n"));
+  ASSERT_TRUE(caller_->waitForText("Instruction line 35"));
+  ASSERT_TRUE(caller_->waitForText(" Press (Enter) to continue:"));
+  ASSERT_TRUE(caller_->sendRaw("\r\n"));
+  ASSERT_TRUE(caller_->waitForText("Choose Category >"));
+  ASSERT_TRUE(caller_->send("\xFF"));  // byte 255, escaped on the wire: no category
+  ASSERT_TRUE(caller_->send("1"));
+  EXPECT_TRUE(caller_->waitForText("Question 1"));
+}
+
+// The first round gives control back when the door must end while a question
+// waits, and the visit ends through the closing screen.
+TEST_F(LinesTest, CallerWhoHangsUpMidRoundLeavesWithNothingSaved) {
+  startOnSocket(true);
+  playToTheBoard();
+  ASSERT_TRUE(caller_->send("1"));
+  ASSERT_TRUE(caller_->waitForText("Question 2"));
+  caller_->hangUp();
+  EXPECT_EQ(door_->waitForExit(), 0);
+  EXPECT_FALSE(fs::exists(dir_ + "/qvx.scr"));
+  EXPECT_EQ(read("qvx.usr").size(), 37u);  // only the day's placeholder
+}
+
+TEST_F(LinesTest, RawSocketCarriesNoTelnet) {
+  startOnSocket(false);
+  playToTheBoard();
+  EXPECT_EQ(caller_->received().find('\xFF'), std::string::npos);
+}
+
+TEST_F(LinesTest, StandardStreamsCarryTheCallerAndEndOfInputIsALostCarrier) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ProcessOptions o = options({{"QVX_COM1", "stdio"}});
+  o.standardInput = in[0];
+  o.standardOutput = out[1];
+  door_ = DoorProcess::start(o);
+  close(in[0]);
+  close(out[1]);
+  caller_ = std::make_unique<CallerTerminal>(out[0], in[1], false);
+  playToTheBoard();
+  caller_->hangUp();
+  EXPECT_EQ(door_->waitForExit(), 0);
+  EXPECT_FALSE(fs::exists(dir_ + "/qvx.scr"));
+}
+
+TEST_F(LinesTest, ListeningPortTakesOneTelnetCaller) {
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  int port = ntohs(address.sin_port);
+  close(probe);
+  door_ = DoorProcess::start(options({{"QVX_COM1", "listen:127.0.0.1:" + std::to_string(port)}}));
+  int s = -1;
+  for (int attempt = 0; attempt < 200 && s < 0; ++attempt) {
+    s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(s);
+      s = -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+  }
+  ASSERT_GE(s, 0) << door_->standardError();
+  caller_ = std::make_unique<CallerTerminal>(s, s, true);
+  playToTheBoard();
+}
+
+TEST_F(LinesTest, SerialDeviceCarriesTheCaller) {
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  door_ = DoorProcess::start(options({{"QVX_COM1", std::string("tty:") + name}}));
+  close(slave);
+  caller_ = std::make_unique<CallerTerminal>(master, dup(master), false);
+  playToTheBoard();
+  door_->signal(SIGTERM);
+  EXPECT_EQ(door_->waitForExit(), 0);
+}
+
+TEST_F(LinesTest, FossilAndDigiVisits) {
+  struct Case {
+    const char* variable;
+    const char* setting;
+  };
+  for (const Case& c : {Case{"QVX_FOSSIL", "PORT:F:1"}, Case{"QVX_DIGI", "PORT:DIGI:0"}}) {
+    SCOPED_TRACE(c.setting);
+    startOnSocket(true, {{c.variable, "1"}}, {"qvx.cfg", c.setting});
+    playToTheBoard();
+    ASSERT_TRUE(caller_->send("q"));
+    ASSERT_TRUE(caller_->waitForText("Would you like to view the Top Scores? (Y/n) >"));
+    ASSERT_TRUE(caller_->send("n"));
+    ASSERT_TRUE(caller_->waitForText("...... returning to The Test BBS"));
+    EXPECT_EQ(door_->waitForExit(), 0);
+  }
+}
+
+TEST_F(LinesTest, PortSettingFailuresEndBeforeTheDoorStarts) {
+  struct Case {
+    const char* setting;
+    const char* text;
+  };
+  for (const Case& c : {Case{"PORT:3F8", "Port syntax error: - "}, Case{"PORT:F:1", "Fossil driver not installed"}}) {
+    SCOPED_TRACE(c.setting);
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    ProcessOptions o = options({{"QVX_COM1", "fd:3"}}, {"qvx.cfg", c.setting});
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    o.descriptors = {{pair[1], 3}};
+    o.standardOutput = out[1];
+    door_ = DoorProcess::start(o);
+    close(out[1]);
+    close(pair[1]);
+    EXPECT_EQ(door_->waitForExit(), 1);
+    char text[256] = {};
+    ssize_t n = ::read(out[0], text, sizeof text - 1);
+    EXPECT_EQ(std::string(text, size_t(n > 0 ? n : 0)), c.text);
+    close(out[0]);
+    close(pair[0]);
+  }
+}
+
+TEST_F(LinesTest, MalformedWiringIsReportedAndNothingIsWritten) {
+  fs::remove(dir_ + "/qvx.usr");
+  door_ = DoorProcess::start(options({{"QVX_COM2", "fd:x"}}));
+  EXPECT_EQ(door_->waitForExit(), 1);
+  EXPECT_NE(door_->standardError().find("QVX_COM2"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ + "/qvx.usr"));
+}
+
+}  // namespace
+}  // namespace qvxtest

@@ -1,0 +1,163 @@
+#include "tests/support/caller_terminal.h"
+
+#include <libtelnet.h>
+#include <poll.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+
+namespace qvxtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const telnet_telopt_t callerOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+bool writeAll(int fd, const char* bytes, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, bytes, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    bytes += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+CallerTerminal::CallerTerminal(int readFd, int writeFd, bool telnet)
+    : readFd_(readFd), writeFd_(writeFd), vterm_(vterm_new(25, 80)) {
+  vterm_set_utf8(vterm_, 0);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_reset(screen_, 1);
+  if (telnet) telnet_ = telnet_init(callerOptions, onTelnet, 0, this);
+}
+
+CallerTerminal::~CallerTerminal() {
+  if (telnet_) telnet_free(telnet_);
+  vterm_free(vterm_);
+  if (readFd_ >= 0) ::close(readFd_);
+  if (writeFd_ >= 0 && writeFd_ != readFd_) ::close(writeFd_);
+}
+
+void CallerTerminal::onTelnet(telnet_t*, telnet_event_t* event, void* user) {
+  auto* self = static_cast<CallerTerminal*>(user);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      self->feed(event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_SEND:
+      writeAll(self->writeFd_, event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_WILL:
+    case TELNET_EV_WONT:
+    case TELNET_EV_DO:
+    case TELNET_EV_DONT:
+      self->commands_ += char(0xFF);
+      self->commands_ += char(event->type == TELNET_EV_WILL   ? 0xFB
+                              : event->type == TELNET_EV_WONT ? 0xFC
+                              : event->type == TELNET_EV_DO   ? 0xFD
+                                                              : 0xFE);
+      self->commands_ += char(event->neg.telopt);
+      break;
+    default:
+      break;
+  }
+}
+
+void CallerTerminal::feed(const char* bytes, size_t n) {
+  received_.append(bytes, n);
+  vterm_input_write(vterm_, bytes, n);
+}
+
+bool CallerTerminal::send(std::string_view bytes) {
+  if (closed_ || writeFd_ < 0) return false;
+  if (telnet_) {
+    telnet_send(telnet_, bytes.data(), bytes.size());
+    return true;
+  }
+  return writeAll(writeFd_, bytes.data(), bytes.size());
+}
+
+bool CallerTerminal::sendRaw(std::string_view bytes) {
+  return !closed_ && writeFd_ >= 0 && writeAll(writeFd_, bytes.data(), bytes.size());
+}
+
+bool CallerTerminal::pump(Duration wait) {
+  if (closed_) return false;
+  pollfd p{readFd_, POLLIN, 0};
+  if (::poll(&p, 1, int(wait.count())) <= 0) return false;
+  char buffer[4096];
+  ssize_t n = ::read(readFd_, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) {
+    closed_ = true;
+    return false;
+  }
+  if (telnet_) {
+    telnet_recv(telnet_, buffer, size_t(n));
+  } else {
+    feed(buffer, size_t(n));
+  }
+  return true;
+}
+
+bool CallerTerminal::waitForText(std::string_view text, Duration timeout) {
+  auto end = Clock::now() + timeout;
+  for (;;) {
+    if (screenText().find(text) != std::string::npos) return true;
+    auto left = std::chrono::duration_cast<Duration>(end - Clock::now());
+    if (left.count() <= 0 || closed_) return false;
+    pump(std::min(left, Duration{100}));
+  }
+}
+
+void CallerTerminal::settle(Duration quiet, Duration timeout) {
+  auto end = Clock::now() + timeout;
+  while (Clock::now() < end && pump(quiet)) {
+  }
+}
+
+bool CallerTerminal::waitForClose(Duration timeout) {
+  auto end = Clock::now() + timeout;
+  while (!closed_) {
+    auto left = std::chrono::duration_cast<Duration>(end - Clock::now());
+    if (left.count() <= 0) return false;
+    pump(std::min(left, Duration{100}));
+  }
+  return true;
+}
+
+std::string CallerTerminal::rowText(int row) const {
+  std::string text;
+  for (int column = 0; column < 80; ++column) {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+    uint32_t ch = cell.chars[0];
+    text += ch == 0 ? ' ' : (ch < 0x80 ? char(ch) : '?');
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string CallerTerminal::screenText() const {
+  std::string all;
+  for (int row = 0; row < 25; ++row) all += rowText(row) + (row < 24 ? "\n" : "");
+  return all;
+}
+
+void CallerTerminal::hangUp() {
+  if (readFd_ >= 0) ::close(readFd_);
+  if (writeFd_ >= 0 && writeFd_ != readFd_) ::close(writeFd_);
+  readFd_ = writeFd_ = -1;
+  closed_ = true;
+}
+
+}  // namespace qvxtest

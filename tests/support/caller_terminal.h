@@ -1,0 +1,62 @@
+// The caller's side of a line: a terminal, kept by libvterm, fed from a
+// socket, pipe or pseudo-terminal, optionally speaking telnet (RFC 854)
+// through libtelnet. What the caller sees and what the caller types.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+struct telnet_t;
+union telnet_event_t;
+
+namespace qvxtest {
+
+class CallerTerminal {
+ public:
+  using Duration = std::chrono::milliseconds;
+
+  // Reads from readFd and writes to writeFd (the same descriptor for a
+  // socket); takes both. With telnet, commands are taken out of what
+  // arrives and byte 255 is escaped on the way out.
+  CallerTerminal(int readFd, int writeFd, bool telnet);
+  ~CallerTerminal();
+  CallerTerminal(const CallerTerminal&) = delete;
+  CallerTerminal& operator=(const CallerTerminal&) = delete;
+
+  // Types bytes; with telnet they go through the protocol (255 doubled).
+  bool send(std::string_view bytes);
+  // Bytes as they go on the wire, with nothing escaped.
+  bool sendRaw(std::string_view bytes);
+  bool waitForText(std::string_view text, Duration timeout = Duration{10'000});
+  // Reads until the line is quiet for `quiet`.
+  void settle(Duration quiet = Duration{300}, Duration timeout = Duration{10'000});
+  // Reads until the other side closes; false on time-out.
+  bool waitForClose(Duration timeout = Duration{10'000});
+  std::string screenText() const;
+  std::string rowText(int row) const;  // 0-based
+  // Everything that arrived, telnet commands taken out.
+  const std::string& received() const { return received_; }
+  // The telnet commands that arrived, as raw bytes.
+  const std::string& commands() const { return commands_; }
+  bool closed() const { return closed_; }
+  // Hangs up: the caller's side is closed.
+  void hangUp();
+
+ private:
+  bool pump(Duration wait);
+  void feed(const char* bytes, size_t n);
+  static void onTelnet(telnet_t* telnet, ::telnet_event_t* event, void* user);
+
+  int readFd_, writeFd_;
+  bool closed_ = false;
+  std::string received_, commands_;
+  telnet_t* telnet_ = nullptr;
+  VTerm* vterm_;
+  VTermScreen* screen_;
+};
+
+}  // namespace qvxtest
