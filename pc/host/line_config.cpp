@@ -42,37 +42,37 @@ std::optional<unsigned long> parseNumber(std::string_view text, unsigned long ma
 
 // Each kind of line: the prefix that names it and how the rest reads. A
 // parser returns what is wrong, or nothing.
-using KindParser = std::string (*)(std::string_view rest, LineSpec& spec);
+using KindParser = std::string (*)(std::string_view rest, LineSpec& setting);
 
 constexpr std::string_view unknownKind =
     "not stdio, fd:N, fd:N:raw, tty:PATH or listen:[HOST:]PORT";
 
-std::string parseStdio(std::string_view rest, LineSpec& spec) {
+std::string parseStdio(std::string_view rest, LineSpec& setting) {
   if (!rest.empty()) return std::string(unknownKind);
-  spec.kind = LineKind::stdio;
+  setting.kind = LineKind::stdio;
   return "";
 }
 
-std::string parseFd(std::string_view rest, LineSpec& spec) {
+std::string parseFd(std::string_view rest, LineSpec& setting) {
   size_t colon = rest.find(':');
   std::string_view option = colon == rest.npos ? "" : rest.substr(colon + 1);
   if (colon != rest.npos && option != "raw") return "not fd:N or fd:N:raw";
   std::optional<unsigned long> fd = parseNumber(rest.substr(0, colon), 0x7FFFFFFF);
   if (!fd) return "not a descriptor number";
-  spec.kind = colon == rest.npos ? LineKind::telnetFd : LineKind::rawFd;
-  spec.fd = int(*fd);
+  setting.kind = colon == rest.npos ? LineKind::telnetFd : LineKind::rawFd;
+  setting.fd = int(*fd);
   return "";
 }
 
-std::string parseTty(std::string_view rest, LineSpec& spec) {
+std::string parseTty(std::string_view rest, LineSpec& setting) {
   if (rest.empty()) return "no device path";
-  spec.kind = LineKind::tty;
-  spec.path = rest;
+  setting.kind = LineKind::tty;
+  setting.path = rest;
   return "";
 }
 
 // [HOST:]PORT, the host perhaps in brackets (an IPv6 address).
-std::string parseListen(std::string_view rest, LineSpec& spec) {
+std::string parseListen(std::string_view rest, LineSpec& setting) {
   size_t colon = rest.rfind(':');
   std::string_view host = colon == rest.npos ? "" : rest.substr(0, colon);
   std::string_view port = colon == rest.npos ? rest : rest.substr(colon + 1);
@@ -82,9 +82,9 @@ std::string parseListen(std::string_view rest, LineSpec& spec) {
   if (!parseNumber(port, ~0ul)) return "not a port number";
   std::optional<unsigned long> number = parseNumber(port, 0xFFFF);
   if (!number) return "port out of range";
-  spec.kind = LineKind::listen;
-  spec.host = host.empty() ? defaultListenHost : host;
-  spec.port = uint16_t(*number);
+  setting.kind = LineKind::listen;
+  setting.host = host.empty() ? defaultListenHost : host;
+  setting.port = uint16_t(*number);
   return "";
 }
 
@@ -100,18 +100,18 @@ constexpr Kind kinds[] = {
     {"listen:", parseListen},
 };
 
-std::string parseLine(std::string_view value, LineSpec& spec) {
+std::string parseLine(std::string_view value, LineSpec& setting) {
   if (value.empty()) return "";  // unwired
   for (const Kind& kind : kinds) {
-    if (value.starts_with(kind.prefix)) return kind.parse(value.substr(kind.prefix.size()), spec);
+    if (value.starts_with(kind.prefix)) return kind.parse(value.substr(kind.prefix.size()), setting);
   }
   return std::string(unknownKind);
 }
 
 // The descriptors a line takes over.
-std::vector<int> descriptorsOf(const LineSpec& spec) {
-  if (spec.kind == LineKind::stdio) return {stdinFd, stdoutFd};
-  if (spec.kind == LineKind::telnetFd || spec.kind == LineKind::rawFd) return {spec.fd};
+std::vector<int> descriptorsOf(const LineSpec& setting) {
+  if (setting.kind == LineKind::stdio) return {stdinFd, stdoutFd};
+  if (setting.kind == LineKind::telnetFd || setting.kind == LineKind::rawFd) return {setting.fd};
   return {};
 }
 
@@ -184,43 +184,43 @@ std::string parseSwitch(const std::map<std::string, std::string>& environment,
 }
 
 // The line as it reads in an error.
-std::string describe(const LineSpec& spec) {
-  switch (spec.kind) {
+std::string describe(const LineSpec& setting) {
+  switch (setting.kind) {
     case LineKind::stdio:
       return "stdio";
     case LineKind::telnetFd:
-      return "fd:" + std::to_string(spec.fd);
+      return "fd:" + std::to_string(setting.fd);
     case LineKind::rawFd:
-      return "fd:" + std::to_string(spec.fd) + ":raw";
+      return "fd:" + std::to_string(setting.fd) + ":raw";
     case LineKind::tty:
-      return "tty:" + spec.path;
+      return "tty:" + setting.path;
     case LineKind::listen:
-      return "listen:" + spec.host + ":" + std::to_string(spec.port);
+      return "listen:" + setting.host + ":" + std::to_string(setting.port);
     case LineKind::none:
       break;
   }
   return "";
 }
 
-std::string checkDescriptors(const LineSpec& spec) {
-  for (int fd : descriptorsOf(spec)) {
+std::string checkDescriptors(const LineSpec& setting) {
+  for (int fd : descriptorsOf(setting)) {
     if (fcntl(fd, F_GETFD) == -1) return "descriptor " + std::to_string(fd) + " is not open";
   }
   return "";
 }
 
-std::unique_ptr<Line> openLine(const LineSpec& spec, std::string& problem) {
-  switch (spec.kind) {
+std::unique_ptr<Line> openLine(const LineSpec& setting, std::string& problem) {
+  switch (setting.kind) {
     case LineKind::stdio:
       return std::make_unique<StdioLine>();
     case LineKind::telnetFd:
-      return std::make_unique<TelnetLine>(StreamEnds{spec.fd, spec.fd, true});
+      return std::make_unique<TelnetLine>(StreamEnds{setting.fd, setting.fd, true});
     case LineKind::rawFd:
-      return std::make_unique<StreamLine>(StreamEnds{spec.fd, spec.fd, true});
+      return std::make_unique<StreamLine>(StreamEnds{setting.fd, setting.fd, true});
     case LineKind::tty:
-      return TtyLine::open(spec.path, problem);
+      return TtyLine::open(setting.path, problem);
     case LineKind::listen:
-      return ListenLine::open(spec.host, spec.port, problem);
+      return ListenLine::open(setting.host, setting.port, problem);
     case LineKind::none:
       break;
   }

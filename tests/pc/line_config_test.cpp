@@ -47,31 +47,31 @@ TEST_P(LineConfigParse, ReadsEveryPort) {
   for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(wiring.com[i] == GetParam().com[i]) << "COM" << i + 1;
 }
 
-LineSpec spec(LineKind kind) {
-  LineSpec spec;
-  spec.kind = kind;
-  return spec;
+LineSpec setting(LineKind kind) {
+  LineSpec setting;
+  setting.kind = kind;
+  return setting;
 }
 LineSpec stdio() {
-  return spec(LineKind::stdio);
+  return setting(LineKind::stdio);
 }
 LineSpec telnetFd(int fd) {
-  LineSpec s = spec(LineKind::telnetFd);
+  LineSpec s = setting(LineKind::telnetFd);
   s.fd = fd;
   return s;
 }
 LineSpec rawFd(int fd) {
-  LineSpec s = spec(LineKind::rawFd);
+  LineSpec s = setting(LineKind::rawFd);
   s.fd = fd;
   return s;
 }
 LineSpec tty(const char* path) {
-  LineSpec s = spec(LineKind::tty);
+  LineSpec s = setting(LineKind::tty);
   s.path = path;
   return s;
 }
 LineSpec listenOn(const char* host, uint16_t port) {
-  LineSpec s = spec(LineKind::listen);
+  LineSpec s = setting(LineKind::listen);
   s.host = host;
   s.port = port;
   return s;
