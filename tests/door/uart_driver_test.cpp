@@ -231,3 +231,26 @@ TEST_F(UartDriverTest, TenShortCarrierDropsEndTheCall) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UartDriverTest, CallerScanCodesArriveAsEnterWithTheCodeKept) {
+  struct Case {
+    std::string bytes;
+    uint16_t extended;
+  };
+  const Case cases[] = {
+      {std::string("\0H", 2), 0x4800},
+      {std::string("\0\x0e\x0eP", 4), 0x5000},  // the 14s are dropped
+  };
+  open();
+  for (const Case& c : cases) {
+    line.callerSends(c.bytes);
+    EXPECT_EQ(door::doorGetKey(), 13);
+    EXPECT_EQ(doorState.extendedKey, c.extended);
+  }
+  line.callerSends("z");
+  EXPECT_EQ(door::doorGetKey(), 'z');
+}
+
+}  // namespace
