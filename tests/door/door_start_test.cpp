@@ -159,6 +159,26 @@ TEST_F(DoorStartTest, PcboardIsWrittenBackInPlaceWithCreditAndMinutesLeft) {
   EXPECT_EQ(after.substr(111), file.substr(111));
 }
 
+TEST_F(DoorStartTest, OlderPcboardGetsOnlyItsCreditBackAndItsMinutesFromTheLogonTime) {
+  std::string file(128, ' ');
+  file.replace(10, 4, "2400");
+  file.replace(14, 25, "JOHN SMITH               ");
+  file.replace(41, 4, "JOHN");
+  file.replace(76, 4, std::string("\x00\x00\x61\x8C", 4));  // 3600 s allowed
+  file.replace(84, 5, "09:30");                                // logon half an hour ago
+  file[119] = 7;
+  file[120] = 0;
+  writeFile("pcboard.sys", file);
+  ASSERT_EQ(start("PCBOARD.SYS"), 0);
+  EXPECT_EQ(doorState.dropFileKind, door::DropFileKind::pcboardOld);
+  EXPECT_EQ(callerInfo.minutesLeft, 30);
+  door::doorShutdown();
+  std::string after = readFile("pcboard.sys");
+  EXPECT_EQ(after.substr(119, 2), std::string("\x07\x00", 2));
+  EXPECT_EQ(after.substr(0, 119), file.substr(0, 119));
+  EXPECT_EQ(after.substr(121), file.substr(121));
+}
+
 TEST_F(DoorStartTest, PcboardIsHeldWithSharingDeniedForTheWholeCall) {
   writeFile("pcboard.sys", newerPcboard());
   ASSERT_EQ(start("pcboard.sys"), 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -158,6 +159,32 @@ TEST_F(QuizbankToolTest, ShippedBanksAreCleanWithThreeHundredRecords) {
     if (entry.path().extension() == ".txt") sources.push_back(entry.path());
   }
   EXPECT_EQ(banks, int(sources.size())) << "every source in data/banks is built";
+}
+
+// The shipped banks deal the right answer evenly over the four places, and no
+// question stands in two of them.
+TEST(ShippedBanksTest, RightAnswersSpreadEvenlyAndNoQuestionRepeatsAcrossBanks) {
+  std::map<std::string, std::string> seenIn;
+  for (const auto& entry : fs::directory_iterator(fs::path(QVX_SOURCE_DIR) / "data" / "banks")) {
+    if (entry.path().extension() != ".txt") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path());
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    quizbank::Parsed parsed = quizbank::parseSource(text);
+    ASSERT_EQ(parsed.questions.size(), 300u);
+    int places[5] = {};
+    for (const quizbank::Question& q : parsed.questions) {
+      ++places[q.correct];
+      std::string key;
+      for (const std::string& line : q.text) key += line + " ";
+      for (char& c : key) c = char(std::tolower(uint8_t(c)));
+      auto [it, added] = seenIn.emplace(key, entry.path().filename().string());
+      EXPECT_TRUE(added) << key << "also in " << it->second;
+    }
+    EXPECT_EQ(places[0], 0);
+    for (int p = 1; p <= 4; ++p) EXPECT_EQ(places[p], 75) << "place " << p;
+  }
+  EXPECT_EQ(seenIn.size(), 1500u);
 }
 
 }  // namespace
