@@ -9,6 +9,7 @@
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
 #include "door/sysop/status_line.h"
+#include "door/sysop/sysop_keys.h"
 #include "door/terminal/keys.h"
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
@@ -127,6 +128,7 @@ uint16_t doorStart(char* dropFilePath, const char* option) {
 
   serialOpen(callerInfo.portNumber);
   keyHooks.statusRefresh = statusRefresh;
+  keyHooks.sysopKey = sysopKey;
   statusErase();
   statusRefresh();
   doorState.commandLine[0] = 0;

@@ -209,7 +209,12 @@ std::string checkDescriptors(const LineSpec& setting) {
   return "";
 }
 
+// A caller's connection handed over by the BBS host belongs to the door: a
+// program the sysop runs from the door must not inherit it.
+void keepFromChildren(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
 std::unique_ptr<Line> openLine(const LineSpec& setting, std::string& problem) {
+  if (setting.kind == LineKind::telnetFd || setting.kind == LineKind::rawFd) keepFromChildren(setting.fd);
   switch (setting.kind) {
     case LineKind::stdio:
       return std::make_unique<StdioLine>();

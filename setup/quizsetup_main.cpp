@@ -1,0 +1,23 @@
+// quizsetup: the sysop's editor of qvx.cfg.
+//   quizsetup [PATH]   works on PATH, else on qvx.cfg in the current directory
+// QVX_SETUP_NO_PAUSE=1 in the environment skips the pause after saving.
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "setup/config_file.h"
+#include "setup/console.h"
+#include "setup/setup_menu.h"
+
+int main(int argc, char** argv) {
+  std::optional<std::string> path;
+  if (argc > 1) path = argv[1];
+  const char* noPause = std::getenv("QVX_SETUP_NO_PAUSE");
+  setup::ConsoleOptions options;
+  options.skipPauses = noPause && std::strcmp(noPause, "1") == 0;
+
+  setup::QuizConfig config = setup::loadConfig(path);
+  std::unique_ptr<setup::Console> console = setup::makeStdioConsole(options);
+  return setup::runSetupMenu(*console, config, path);
+}

@@ -1,0 +1,202 @@
+#include "setup/setup_menu.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <span>
+
+#include "setup/config_file.h"
+
+namespace setup {
+namespace {
+
+// DOS text colours by number.
+constexpr int black = 0;
+constexpr int green = 2;
+constexpr int lightBlue = 9;
+constexpr int lightGreen = 10;
+constexpr int lightRed = 12;
+constexpr int yellow = 14;
+constexpr int white = 15;
+
+constexpr char leaveLine[] =
+    "              \033[1;37;40mThank You For Using Orbelle Software's "
+    "\033[1;5;32;40mQUORVEX !!\033[0m\r\n\n";
+constexpr char savedLine[] =
+    "              \033[1;37;40mThank You For Using Orbelle Software's "
+    "\033[1;5;32;40m QUORVEX!\033[0m\r\n\n";
+
+struct TextItem {
+  char key;
+  std::string_view label;
+  std::string_view prompt;
+  std::span<char> (*field)(QuizConfig&);
+};
+
+constexpr std::array<TextItem, 5> textItems = {{
+    {'1', " <1> Enter BBS System File ................. ",
+     " \r\nEnter BBS System File\n\rExample: (c:\\pcb\\pcboard.sys): ",
+     [](QuizConfig& c) { return std::span<char>(c.bbsSystemFile); }},
+    {'2', " <2> Enter The Name Of Your BBS ............ ",
+     " \r\n\nEnter Name Of Your BBS: ", [](QuizConfig& c) { return std::span<char>(c.bbsName); }},
+    {'3', " <3> Enter Your (Sysop) Full Name .......... ",
+     " \r\n\nEnter Sysop Full Name: ", [](QuizConfig& c) { return std::span<char>(c.sysopName); }},
+    {'4', " <4> Enter Path & Name of Non-Graphic Blt... ",
+     " \r\nEnter Path & Name of Non-Graphic Bulletin\n\r Example: (c:\\pcb\\gen\\blt3): ",
+     [](QuizConfig& c) { return std::span<char>(c.bulletinPath); }},
+    {'5', " <5> Enter Path & Name of Graphic Blt ...... ",
+     " \r\nEnter Path & Name of Graphic (Color) Blt.\n\r Example: (c:\\pcb\\gen\\blt3g): ",
+     [](QuizConfig& c) { return std::span<char>(c.graphicBulletinPath); }},
+}};
+
+struct NumberItem {
+  char key;
+  std::string_view label;
+  std::string_view trailer;  // after the number, in yellow; empty for none
+  std::string_view prompt;
+  int16_t QuizConfig::*field;
+  int16_t lowest;
+  int16_t highest;
+};
+
+// Rounds per day first, although the record holds the top-score count first.
+constexpr std::array<NumberItem, 2> numberItems = {{
+    {'6', " <6> Enter Maximum # of Rounds Per Day ..... ", "",
+     "\r\n\nEnter Max. # of Rounds Allowed per Day (Max 5): ", &QuizConfig::roundsPerDay, 1, 5},
+    {'7', " <7> Enter Maximum # Of Top Scores to ...... ",
+     "\n\r       write to Top Score File & Blt. ",
+     "\r\n\nEnter Max. # of Scores to Write to Bulletin (Max 50): ", &QuizConfig::topScoreCount, 5,
+     50},
+}};
+
+// The text before the field's first NUL, never past the field.
+std::string_view fieldText(std::span<char> field) {
+  return std::string_view(field.data(), strnlen(field.data(), field.size()));
+}
+
+void drawMenu(Console& console, QuizConfig& config) {
+  console.textColour(lightGreen);
+  console.backgroundColour(black);
+  console.clearScreen();
+  console.write("\n                       Q U O R V E X\r\n");
+  console.textColour(white);
+  console.write(std::string(23, ' '));
+  console.horizontalLine(29);
+  console.write("\r\n");
+  console.textColour(lightBlue);
+  console.write("                            << SETUP UTILITY >>\r\n\n");
+  for (const TextItem& item : textItems) {
+    console.textColour(yellow);
+    console.write(item.label);
+    std::string_view text = fieldText(item.field(config));
+    if (!text.empty()) {
+      console.textColour(white);
+      console.write(text);
+    }
+    console.write("\r\n");
+  }
+  for (const NumberItem& item : numberItems) {
+    console.textColour(yellow);
+    console.write(item.label);
+    int16_t value = config.*item.field;
+    if (value > 0) {
+      console.textColour(white);
+      console.write(std::to_string(value));
+    }
+    if (!item.trailer.empty()) {
+      console.textColour(yellow);
+      console.write(item.trailer);
+    }
+    console.write("\r\n");
+  }
+  console.textColour(green);
+  console.write(" <S> Save Configuration File and Exit\r\n");
+  console.textColour(lightRed);
+  console.write(" <E> Exit Without Saving\r\n\n");
+  console.textColour(yellow);
+  console.write(" Choice?: ");
+}
+
+// The line goes over the field up to its own NUL, cut to the field's width;
+// the bytes behind that NUL stay as they were.
+void storeText(std::span<char> field, std::string_view line) {
+  line = line.substr(0, field.size() - 1);
+  std::copy(line.begin(), line.end(), field.begin());
+  field[line.size()] = '\0';
+}
+
+int leaveWithoutSaving(Console& console) {
+  console.clearScreen();
+  console.writeStandardOutput(leaveLine);
+  return 0;
+}
+
+int save(Console& console, const QuizConfig& config, const std::optional<std::string>& path) {
+  if (!saveConfig(path.value_or(defaultConfigPath), config)) {
+    console.write("cannot open file\n");
+    return 1;
+  }
+  console.textColour(white);
+  console.write(path ? "\r\n\n " + *path + " file has been created... "
+                     : std::string("\r\n\n qvx.CFG file is being created.... "));
+  console.pause(std::chrono::milliseconds{1000});
+  console.clearScreen();
+  console.writeStandardOutput(savedLine);
+  return 0;
+}
+
+}  // namespace
+
+int16_t convertNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint32_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10u + uint32_t(text[i] - '0');
+  }
+  if (negative) value = 0u - value;
+  return int16_t(uint16_t(value & 0xFFFFu));
+}
+
+int runSetupMenu(Console& console, QuizConfig& config, const std::optional<std::string>& path) {
+  for (;;) {
+    drawMenu(console, config);
+    std::optional<char> key = console.readKey();
+    // The end of a script's input leaves as if the sysop had chosen to.
+    if (!key) return leaveWithoutSaving(console);
+    char choice = char(std::toupper(static_cast<unsigned char>(*key)));
+
+    if (choice == 'E') {
+      console.textColour(white);
+      console.write("\r\n\nExit Without Saving? (Enter = No): ");
+      std::optional<char> answer = console.readKey();
+      if (!answer || *answer == 'Y' || *answer == 'y') return leaveWithoutSaving(console);
+      continue;
+    }
+    if (choice == 'S') return save(console, config, path);
+
+    auto text = std::find_if(textItems.begin(), textItems.end(),
+                             [&](const TextItem& item) { return item.key == choice; });
+    if (text != textItems.end()) {
+      console.textColour(white);
+      console.write(text->prompt);
+      storeText(text->field(config), console.readLine().value_or(""));
+      continue;
+    }
+    auto number = std::find_if(numberItems.begin(), numberItems.end(),
+                               [&](const NumberItem& item) { return item.key == choice; });
+    if (number != numberItems.end()) {
+      console.textColour(white);
+      console.write(number->prompt);
+      int16_t value = convertNumber(console.readLine().value_or(""));
+      config.*number->field = std::clamp(value, number->lowest, number->highest);
+      continue;
+    }
+    console.bell();
+  }
+}
+
+}  // namespace setup
