@@ -179,6 +179,17 @@ TEST_F(DoorStartTest, OlderPcboardGetsOnlyItsCreditBackAndItsMinutesFromTheLogon
   EXPECT_EQ(after.substr(121), file.substr(121));
 }
 
+TEST_F(DoorStartTest, OlderPcboardSpeedLocaMakesALocalLogin) {
+  std::string file(128, ' ');
+  file.replace(10, 4, "Loca");
+  file.replace(14, 4, "JOHN");
+  file.replace(41, 4, "JOHN");
+  writeFile("pcboard.sys", file);
+  ASSERT_EQ(start("PCBOARD.SYS", "PORT:3F8"), 0);  // the setting is not looked at
+  EXPECT_STREQ(callerInfo.baudText, "Local");
+  EXPECT_EQ(doorState.localLogin, 1);
+}
+
 TEST_F(DoorStartTest, PcboardIsHeldWithSharingDeniedForTheWholeCall) {
   writeFile("pcboard.sys", newerPcboard());
   ASSERT_EQ(start("pcboard.sys"), 0);
