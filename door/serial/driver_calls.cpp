@@ -16,7 +16,8 @@ constexpr uint8_t digiTimeOut = 0x80;  // AH of the send call
 
 bool fossil() { return doorState.portMode == PortMode::fossilMode; }
 
-// The modem lines as the status call reports them, by the line-status rule.
+}  // namespace
+
 uint16_t lineStatusOf(uint8_t lines) {
   doorState.dsrState = (lines >> 5) & 1;
   bool cts = lines & 0x10;
@@ -27,13 +28,12 @@ uint16_t lineStatusOf(uint8_t lines) {
   return cts ? 0 : 1;
 }
 
-}  // namespace
-
-uint16_t int14(uint16_t ax, uint16_t dx) {
+uint16_t int14(uint16_t ax, uint16_t dx, pc::Registers* out) {
   pc::Registers r;
   r.ax = ax;
   r.dx = dx;
   pc::intr(0x14, r);
+  if (out) *out = r;
   return r.ax;
 }
 

@@ -4,9 +4,16 @@
 
 #include <cstdint>
 
+#include "pc/registers.h"
+
 namespace door {
 
-uint16_t int14(uint16_t ax, uint16_t dx);
+// One call of interrupt 14h; its AX, and all its registers when out is given.
+uint16_t int14(uint16_t ax, uint16_t dx, pc::Registers* out = nullptr);
+// The modem lines (CTS bit 4, DSR bit 5, DCD bit 7, as the UART's MSR and
+// the drivers' status give them) into ctsLow, dsrState and dcdState: 0 fine,
+// 1 CTS low, 3 carrier gone.
+uint16_t lineStatusOf(uint8_t lines);
 uint16_t driverCall(uint8_t function, uint8_t al = 0);
 
 void driverSendByte(uint8_t byte);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/bbs/door_state.h"
+#include "door/serial/driver_calls.h"
 #include "door/serial/serial.h"
 #include "pc/machine.h"
 
@@ -13,15 +14,6 @@ namespace door {
 namespace {
 
 constexpr uint16_t fossilSignature = 0x1954;
-
-uint16_t int14(uint16_t ax, uint16_t dx, pc::Registers* out = nullptr) {
-  pc::Registers r;
-  r.ax = ax;
-  r.dx = dx;
-  pc::intr(0x14, r);
-  if (out) *out = r;
-  return r.ax;
-}
 
 uint16_t refuse(uint16_t code) {
   doorState.localLogin = 1;

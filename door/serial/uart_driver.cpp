@@ -2,6 +2,7 @@
 
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
+#include "door/serial/driver_calls.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
 #include "pc/machine.h"
@@ -20,7 +21,7 @@ constexpr uint8_t ierReceiveTransmitModem = 0x0B;  // received data, THR empty, 
 constexpr uint8_t mcrDtrRtsOut2 = 0x0B;
 constexpr uint8_t mcrDtrOut2 = 0x09;
 constexpr uint8_t lsrDataReady = 0x01, lsrErrors = 0x1E, lsrThrEmpty = 0x20;
-constexpr uint8_t msrCts = 0x10, msrDsr = 0x20, msrDcd = 0x80;
+constexpr uint8_t msrCts = 0x10, msrDcd = 0x80;
 constexpr uint8_t ctrlK = 0x0B, ctrlS = 0x13;
 constexpr uint16_t rtsLowAt = 96;   // the ring this full lowers RTS
 constexpr uint16_t rtsHighAt = 64;  // and read down to this raises it again
@@ -289,14 +290,7 @@ uint16_t uartLineStatus() {
   if (doorState.uartBase == 0) return 0;  // no UART was chosen
   out(mcrReg, mcrDtrRtsOut2);
   doorState.dtrState = 1;
-  uint8_t msr = in(msrReg);
-  doorState.dsrState = (msr & msrDsr) ? 1 : 0;
-  bool cts = msr & msrCts;
-  bool dcd = msr & msrDcd;
-  doorState.ctsLow = !cts;
-  doorState.dcdState = dcd;
-  if (!dcd) return (!cts || doorState.carrierCheck == 1) ? 3 : 0;
-  return cts ? 0 : 1;
+  return lineStatusOf(in(msrReg));
 }
 
 bool uartOpen() {
