@@ -26,8 +26,7 @@ void reloadScoreTable();
 // The caller's entry into the table; the table sorted, saved, and the
 // bulletins rewritten.
 void recordCallerScore();
-// Exchange sort on the total, best first.
-void sortScoreTable(ScoreTable& table);
+// The sort that recordCallerScore uses is in records/score_sort.h.
 bool saveScoreTable();
 
 // Held from the reload of the table through its save.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "records/score_sort.h"
 #include "tests/records/records_fixture.h"
 
 namespace {
