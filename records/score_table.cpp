@@ -58,11 +58,11 @@ bool readTable(Found found) {
     const ScoreRecord& r = t.slots.back();
     if (door::fieldText(r.name) != callerName()) continue;
     callerFound = true;
-    t.callerIndex = uint16_t(t.slots.size() - 1);
+    t.callerIndex = t.slots.size() - 1;
     found(r);
   }
   if (!callerFound) {
-    t.callerIndex = uint16_t(t.slots.size());
+    t.callerIndex = t.slots.size();
     t.slots.push_back(newCallerRecord());
     game::gameState.nextQuestion = 1;
   }
