@@ -1,5 +1,9 @@
 #include "game/game_over.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "door/bbs/door_state.h"
 #include "door/terminal/keys.h"
 #include "door/terminal/output.h"
@@ -69,10 +73,12 @@ bool askYes(const Prompt& p) {
   return key != 'N' && key != 'n';
 }
 
+// The round's points on the total, which stays between 0 and the largest
+// value its 32 bits hold.
 void settleCallerValues() {
   GameState& g = gameState;
-  g.callerTotal += g.roundPoints;
-  if (g.callerTotal < 0) g.callerTotal = 0;
+  const int64_t total = int64_t(g.callerTotal) + g.roundPoints;
+  g.callerTotal = int32_t(std::clamp<int64_t>(total, 0, std::numeric_limits<int32_t>::max()));
   g.nextQuestion = g.nextQuestion >= lastFirstQuestion ? 1 : uint16_t(g.nextQuestion + questionStep);
 }
 

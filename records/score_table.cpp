@@ -9,6 +9,7 @@
 #include "game/output.h"
 #include "pc/machine.h"
 #include "records/bulletins.h"
+#include "records/score_sort.h"
 
 namespace records {
 
@@ -57,11 +58,11 @@ bool readTable(Found found) {
     const ScoreRecord& r = t.slots.back();
     if (door::fieldText(r.name) != callerName()) continue;
     callerFound = true;
-    t.callerIndex = uint16_t(t.slots.size() - 1);
+    t.callerIndex = t.slots.size() - 1;
     found(r);
   }
   if (!callerFound) {
-    t.callerIndex = uint16_t(t.slots.size());
+    t.callerIndex = t.slots.size();
     t.slots.push_back(newCallerRecord());
     game::gameState.nextQuestion = 1;
   }
@@ -95,15 +96,6 @@ void reloadScoreTable() {
   uint16_t nextQuestion = game::gameState.nextQuestion;
   readTable([](const ScoreRecord&) {});
   game::gameState.nextQuestion = nextQuestion;  // the caller's values stay as played
-}
-
-void sortScoreTable(ScoreTable& table) {
-  auto& s = table.slots;
-  for (size_t i = 0; i < s.size(); ++i) {
-    for (size_t j = i + 1; j < s.size(); ++j) {
-      if (s[j].total > s[i].total) std::swap(s[i], s[j]);
-    }
-  }
 }
 
 bool saveScoreTable() {

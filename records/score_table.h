@@ -4,6 +4,7 @@
 // on, so that two doors finishing at once keep each other's entries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -15,7 +16,7 @@ namespace records {
 
 struct ScoreTable {
   std::vector<ScoreRecord> slots;  // every player of the file, and the caller
-  uint16_t callerIndex = 0;
+  size_t callerIndex = 0;          // the caller's slot, however many players come before it
   size_t count() const { return slots.size(); }
 };
 extern ScoreTable scoreTable;
@@ -26,8 +27,7 @@ void reloadScoreTable();
 // The caller's entry into the table; the table sorted, saved, and the
 // bulletins rewritten.
 void recordCallerScore();
-// Exchange sort on the total, best first.
-void sortScoreTable(ScoreTable& table);
+// The sort that recordCallerScore uses is in records/score_sort.h.
 bool saveScoreTable();
 
 // Held from the reload of the table through its save.

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -194,7 +195,7 @@ TEST_F(GameOverTest, OnlyNOrNDeclineTheTopScores) {
   }
 }
 
-TEST_F(GameOverTest, TotalNeverFallsBelowZeroAndThePositionMovesOn) {
+TEST_F(GameOverTest, TotalStaysWithinZeroAndTheLargest32BitValueAndThePositionMovesOn) {
   writeFile("ntertain.dat", makeBank(300));
   struct Case {
     int32_t total;
@@ -204,11 +205,15 @@ TEST_F(GameOverTest, TotalNeverFallsBelowZeroAndThePositionMovesOn) {
     int16_t newNext;
   };
   const Case cases[] = {
-      {40, 1, false, 0, 21},     // -100 on 40
-      {0, 1, false, 0, 21},      // -100 on 0
-      {0, 261, true, 300, 281},  //
-      {100, 281, true, 400, 1},  // the last position goes back to the first
-      {0, 280, true, 300, 1},    // so does one the steps never give
+      {40, 1, false, 0, 21},                      // -100 on 40
+      {0, 1, false, 0, 21},                       // -100 on 0
+      {0, 261, true, 300, 281},                   //
+      {100, 281, true, 400, 1},                   // the last position goes back to the first
+      {0, 280, true, 300, 1},                     // so does one the steps never give
+      {INT32_MAX - 300, 1, true, INT32_MAX, 21},  // just reaches the largest
+      {INT32_MAX - 299, 1, true, INT32_MAX, 21},  // one past it stops there
+      {INT32_MAX, 1, true, INT32_MAX, 21},
+      {INT32_MAX, 1, false, INT32_MAX - 100, 21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.total) + " at " + std::to_string(c.next));

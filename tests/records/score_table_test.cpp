@@ -4,12 +4,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "records/score_sort.h"
 #include "tests/records/records_fixture.h"
 
 namespace {
@@ -197,6 +199,47 @@ TEST_F(ScoreTableTest, EveryPlayerOfALargeFileIsKept) {
   }
   EXPECT_EQ(seen, names);
   EXPECT_STREQ(fromBytes(saved.substr(30 * 41, 41)).name, "JOHN DOE");  // 31st of 61
+}
+
+TEST_F(ScoreTableTest, TheCallersSlotIsKeptApartBeyondThe65535thPlayer) {
+  constexpr size_t others = 65536;
+  std::string file;
+  std::set<std::string> names = {"JOHN DOE"};
+  for (size_t i = 0; i < others; ++i) {
+    std::string name = "PLAYER " + std::to_string(i);
+    names.insert(name);
+    file += scoreRecordBytes(name, "12/01/26", int32_t(100000 - i), 21);  // best first
+  }
+  struct Case {
+    const char* what;
+    std::string file;
+    int16_t nextQuestion;  // as loaded
+  };
+  const Case cases[] = {
+      {"a new player behind them", file, 1},
+      {"the caller's record behind them", file + scoreRecordBytes("JOHN DOE", "12/01/26", 7, 41),
+       41},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("qvx.scr", c.file);
+    game::gameState = game::GameState{};
+    ASSERT_EQ(run([] { records::loadScoreTable(); }), -1);
+    EXPECT_EQ(records::scoreTable.callerIndex, others);
+    game::gameState.callerTotal = 5;
+    EXPECT_EQ(run([] { records::recordCallerScore(); }), -1);
+    const std::string saved = readFile("qvx.scr");
+    ASSERT_EQ(saved.size(), (others + 1) * 41);
+    std::set<std::string> seen;
+    for (size_t i = 0; i <= others; ++i) seen.insert(fromBytes(saved.substr(i * 41, 41)).name);
+    // As many records as names: with none missing, none is there twice.
+    const auto missing = std::find_if(names.begin(), names.end(),
+                                      [&](const std::string& n) { return !seen.count(n); });
+    EXPECT_EQ(missing == names.end() ? "" : *missing, "");
+    EXPECT_EQ(saved.substr(0, 41), file.substr(0, 41));
+    EXPECT_EQ(saved.substr(others * 41),
+              scoreRecordBytes("JOHN DOE", visitDate, 5, c.nextQuestion));
+  }
 }
 
 TEST_F(ScoreTableTest, SaveThatCannotBeWrittenKeepsTheOldFileAndSaysSo) {
