@@ -14,8 +14,9 @@ namespace {
 
 constexpr int refusedStatus = 1;
 
-constexpr std::array<const char*, verdictCount> verdictNames = {"saved",   "lost",  "wrong", "dup",
-                                                                "refused", "other", "stuck"};
+constexpr std::array<const char*, verdictCount> verdictNames = {
+    "saved", "lost", "shown", "wrong", "dup", "refused", "other", "stuck"};
+static_assert(verdictNames.back() != nullptr, "a name for every verdict");
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,7 +48,7 @@ Verdict judge(const Caller& c, const DoorOutcome& o,
   if (o.exitStatus != 0) return Verdict::otherExit;
   auto [first, last] = byName.equal_range(c.name);
   size_t copies = size_t(std::distance(first, last));
-  if (copies == 0) return Verdict::lost;
+  if (copies == 0) return o.saveFailureShown ? Verdict::shownLost : Verdict::lost;
   if (copies > 1) return Verdict::duplicated;
   const records::ScoreRecord& r = first->second;
   bool right =

@@ -15,18 +15,20 @@ namespace campaign {
 enum class Verdict {
   saved,       // exit 0, in qvx.scr once with the total and position played
   lost,        // exit 0, not in qvx.scr: the save was lost without a word
+  shownLost,   // exit 0, not in qvx.scr, after the door said it could not save
   wrong,       // exit 0, in qvx.scr once with another total or position
   duplicated,  // in qvx.scr more than once
   refused,     // exit 1: the door would not save, and said so
   otherExit,   // any other exit status, or a door that did not end
   stuck,       // the caller's script could not be played to its end
 };
-constexpr int verdictCount = 7;
+constexpr int verdictCount = 8;
 
 struct DoorOutcome {
   std::optional<int> exitStatus;
   bool scriptDone = false;
-  std::string lastWords;  // what a door that did not save showed or wrote last
+  bool saveFailureShown = false;  // the caller saw "Can't open file QVX.SCR"
+  std::string lastWords;          // what a door that did not save showed or wrote last
 };
 
 struct TrialFigures {

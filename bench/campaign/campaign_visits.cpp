@@ -41,6 +41,7 @@ constexpr Duration screenTimeout{60'000};
 constexpr Duration finishTimeout{180'000};
 constexpr int wordsRows = 3;   // rows of a failed door's screen that are shown
 constexpr int wordsShown = 3;  // failed doors whose words a trial shows
+constexpr std::string_view saveFailure = "Can't open file QVX.SCR";
 
 struct Host {
   std::string name, netns, dir;
@@ -179,6 +180,7 @@ void finishTogether(std::vector<Door>& doors) {
   for (Door& d : doors) {
     if (!d.process) continue;
     if (d.outcome.scriptDone) d.caller->waitForClose(finishTimeout);
+    d.outcome.saveFailureShown = d.caller->received().find(saveFailure) != std::string::npos;
     d.outcome.exitStatus =
         d.process->waitForExit(d.outcome.scriptDone ? finishTimeout : Duration{0});
     if (d.outcome.exitStatus && *d.outcome.exitStatus != 0 && d.outcome.lastWords.empty()) {
