@@ -10,6 +10,7 @@
 #include "game/round.h"
 #include "pc/machine.h"
 #include "records/closing_screen.h"
+#include "records/end_of_play.h"
 #include "records/play_log.h"
 #include "records/score_table.h"
 #include "records/top_scores.h"
@@ -30,10 +31,9 @@ struct Step {
   unsigned pauseMs;
 };
 constexpr Step animation[] = {
-    {12, 28, 40, true, 50}, {15, 27, 41, true, 50}, {9, 26, 42, true, 50},
-    {10, 25, 43, true, 50}, {14, 24, 44, true, 100}, {0, 24, 44, false, 50},
-    {0, 25, 43, false, 50}, {0, 26, 42, false, 50},  {0, 27, 41, false, 50},
-    {0, 28, 40, false, 50},
+    {12, 28, 40, true, 50},  {15, 27, 41, true, 50}, {9, 26, 42, true, 50},  {10, 25, 43, true, 50},
+    {14, 24, 44, true, 100}, {0, 24, 44, false, 50}, {0, 25, 43, false, 50}, {0, 26, 42, false, 50},
+    {0, 27, 41, false, 50},  {0, 28, 40, false, 50},
 };
 
 void runAnimation() {
@@ -73,7 +73,8 @@ void settleCallerValues() {
   GameState& g = gameState;
   g.callerTotal += g.roundPoints;
   if (g.callerTotal < 0) g.callerTotal = 0;
-  g.nextQuestion = g.nextQuestion >= lastFirstQuestion ? 1 : uint16_t(g.nextQuestion + questionStep);
+  g.nextQuestion =
+      g.nextQuestion >= lastFirstQuestion ? 1 : uint16_t(g.nextQuestion + questionStep);
 }
 
 }  // namespace
@@ -117,12 +118,8 @@ void startFurtherRound() {
 }
 
 void finishPlay() {
-  {
-    auto lock = records::lockScoreFile();
-    records::reloadScoreTable();
-    records::recordCallerScore();
-  }
-  records::appendPlayLog();
+  // A table that could not be read is no list to offer.
+  if (!records::saveVisit(true)) records::showClosingScreen();
   askTopScores();
 }
 

@@ -8,12 +8,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
 
 namespace pc {
 namespace {
+
+FileFaultHook faultHook;
+
+// The hook's verdict on an operation: 0 to go on, else the errno it fails
+// with (set in errno too). `room` may come back lower.
+int fault(FileOp op, const std::string& path, size_t& room) {
+  if (!faultHook) return 0;
+  int error = faultHook(op, path, room);
+  if (error) errno = error;
+  return error;
+}
+
+int fault(FileOp op, const std::string& path) {
+  size_t none = 0;
+  return fault(op, path, none);
+}
 
 bool isSeparator(char c) {
   return c == '/' || c == '\\';
@@ -69,7 +86,14 @@ std::string matchIgnoringCase(const std::string& dir, std::string_view name) {
   return found.empty() ? std::string(name) : found;
 }
 
-bool writeAll(int fd, const uint8_t* bytes, size_t count) {
+bool writeAll(int fd, const uint8_t* bytes, size_t count, const std::string& path) {
+  size_t room = count;
+  if (int error = fault(FileOp::write, path, room)) {
+    writeAll(fd, bytes, std::min(room, count), path);
+    errno = error;
+    return false;
+  }
+  count = std::min(room, count);
   while (count > 0) {
     ssize_t n = ::write(fd, bytes, count);
     if (n < 0 && errno == EINTR) continue;
@@ -106,8 +130,9 @@ flock wholeFile(short type) {
 
 // Whether another process holds any lock on the file, that is, has it open
 // with denyAll.
-bool lockedElsewhere(int fd) {
+bool lockedElsewhere(int fd, const std::string& path) {
   flock lock = wholeFile(F_WRLCK);
+  if (fault(FileOp::lockQuery, path)) return false;
   return fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
@@ -115,8 +140,8 @@ bool lockedElsewhere(int fd) {
 // (fcntl wants the matching access); a read lock does not keep another
 // reader out, so any lock held elsewhere refuses the open first. denyNone:
 // refused while another process has the file with denyAll.
-bool applySharing(int fd, OpenMode mode, Sharing sharing) {
-  if (lockedElsewhere(fd)) return false;
+bool applySharing(int fd, OpenMode mode, Sharing sharing, const std::string& path) {
+  if (lockedElsewhere(fd, path)) return false;
   if (sharing == Sharing::denyNone) return true;
   flock lock = wholeFile(mode == OpenMode::read ? F_RDLCK : F_WRLCK);
   return fcntl(fd, F_SETLK, &lock) == 0;
@@ -154,21 +179,39 @@ bool dosFileExists(std::string_view dosPath) {
   return stat(resolveDosPath(dosPath).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::optional<DosFile> DosFile::open(std::string_view dosPath, OpenMode mode, Sharing sharing) {
-  int fd = ::open(resolveDosPath(dosPath).c_str(), openFlags(mode) | O_CLOEXEC, 0644);
-  if (fd < 0) return std::nullopt;
-  DosFile file(fd);
-  if (isDirectory(fd) || !applySharing(fd, mode, sharing)) return std::nullopt;
+std::optional<DosFile> DosFile::open(std::string_view dosPath, OpenMode mode, Sharing sharing,
+                                     OpenError* error) {
+  OpenError ignored;
+  OpenError& why = error ? *error : ignored;
+  std::string path = resolveDosPath(dosPath);
+  int fd = fault(FileOp::open, path) ? -1 : ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    why = errno == ENOENT ? OpenError::missing : OpenError::failed;
+    return std::nullopt;
+  }
+  DosFile file(fd, std::move(path));
+  why = OpenError::failed;
+  if (isDirectory(fd)) {
+    why = OpenError::missing;
+    return std::nullopt;
+  }
+  if (!applySharing(fd, mode, sharing, file.path_)) {
+    why = OpenError::refused;
+    return std::nullopt;
+  }
   if (mode == OpenMode::create && ftruncate(fd, 0) != 0) return std::nullopt;
+  why = OpenError::none;
   return file;
 }
 
-DosFile::DosFile(DosFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+DosFile::DosFile(DosFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
   }
   return *this;
 }
@@ -179,6 +222,10 @@ DosFile::~DosFile() {
 
 long DosFile::read(void* buffer, size_t count) {
   auto* bytes = static_cast<uint8_t*>(buffer);
+  size_t room = count;
+  int error = fault(FileOp::read, path_, room);
+  if (error && room == 0) return -1;
+  if (room < count) count = room;
   size_t done = 0;
   while (done < count) {
     ssize_t n = ::read(fd_, bytes + done, count - done);
@@ -187,11 +234,15 @@ long DosFile::read(void* buffer, size_t count) {
     if (n == 0) break;
     done += size_t(n);
   }
+  if (error) {
+    errno = error;
+    return -1;
+  }
   return long(done);
 }
 
 long DosFile::write(const void* buffer, size_t count) {
-  return writeAll(fd_, static_cast<const uint8_t*>(buffer), count) ? long(count) : -1;
+  return writeAll(fd_, static_cast<const uint8_t*>(buffer), count, path_) ? long(count) : -1;
 }
 
 bool DosFile::seek(long offset) {
@@ -203,8 +254,28 @@ long DosFile::length() const {
   return fstat(fd_, &st) == 0 ? long(st.st_size) : -1;
 }
 
-void DosFile::close() {
-  closeFd(fd_);
+bool DosFile::truncate(long length) {
+  return length >= 0 && ftruncate(fd_, off_t(length)) == 0;
+}
+
+std::optional<std::vector<uint8_t>> DosFile::readAll() {
+  long expected = length();
+  if (expected < 0 || !seek(0)) return std::nullopt;
+  // One byte more than the length says, to see a file that grew.
+  std::vector<uint8_t> bytes(size_t(expected) + 1);
+  long got = read(bytes.data(), bytes.size());
+  if (got != expected) return std::nullopt;
+  bytes.resize(size_t(got));
+  return bytes;
+}
+
+bool DosFile::close() {
+  if (fd_ < 0) return true;
+  int error = fault(FileOp::close, path_);
+  bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (error) errno = error;
+  return closed && !error;
 }
 
 std::optional<FileLock> FileLock::acquire(std::string_view dosPath) {
@@ -225,6 +296,10 @@ FileLock::~FileLock() {
   closeFd(fd_);
 }
 
+void setFileFaultHook(FileFaultHook hook) {
+  faultHook = std::move(hook);
+}
+
 bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes) {
   std::string target = resolveDosPath(dosPath);
   struct stat old;
@@ -232,7 +307,8 @@ bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes) {
   std::string temp = target + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = fchmod(fd, mode) == 0 && writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+  bool ok =
+      fchmod(fd, mode) == 0 && writeAll(fd, bytes.data(), bytes.size(), temp) && fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {

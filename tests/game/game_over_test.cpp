@@ -241,29 +241,31 @@ TEST_F(GameOverTest, VisitOfTwoRoundsStoresTheSortedTableAndOneLogRecord) {
   EXPECT_EQ(readFile("qvx.usr"), openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, 2));
 }
 
-TEST_F(GameOverTest, DoorThatMustEndAtAPromptOfGameOver) {
+TEST_F(GameOverTest, DoorThatMustEndAfterACompletedRoundStillSavesIt) {
   struct Case {
     const char* what;
     std::string keysBefore;  // at the further-round prompt
+    int atMs;                // from the prompt (or from the keys before it)
     int exitCode;
-    bool saved;
   };
   const Case cases[] = {
-      // The further round starts and its first step ends the program.
-      {"further-round prompt", "", 1, false},
+      // The round is saved and logged, then the door ends as it would at a
+      // further round's first question.
+      {"during GAME OVER", "", -1000, 1},
+      {"further-round prompt", "", 50, 1},
       // The top scores are shown without waiting, then the closing screen.
-      {"top-scores prompt", "n", 0, true},
+      {"top-scores prompt", "n", 50, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     nextVisit();
     const unsigned promptAt = firstRoundDone();
     const unsigned at = c.keysBefore.empty() ? promptAt : keysAt(promptAt + keyStep, c.keysBefore);
-    machine().after(at + 50, [] { door::doorState.doorExit = 1; });
+    machine().after(unsigned(int(at) + c.atMs), [] { door::doorState.doorExit = 1; });
     EXPECT_EQ(runDoor(), c.exitCode);
-    EXPECT_EQ(fileExists("qvx.scr"), c.saved);
-    EXPECT_EQ(readFile("qvx.usr"),
-              c.saved ? openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, 1) : openPlayLog);
+    EXPECT_EQ(readFile("qvx.scr"), scoreRecordBytes("JOHN DOE", visitDate, 300, 21));
+    EXPECT_EQ(readFile("qvx.usr"), openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, 1));
+    EXPECT_NE(readFile("qvx.blt").find("JOHN DOE"), std::string::npos);
   }
 }
 

@@ -1,0 +1,20 @@
+#include "records/end_of_play.h"
+
+#include "records/play_log.h"
+#include "records/score_table.h"
+
+namespace records {
+
+bool saveVisit(bool withScore) {
+  if (!withScore) {
+    appendPlayLog();
+    return true;
+  }
+  auto lock = lockScoreFile();
+  reloadScoreTable();
+  recordCallerScore();
+  appendPlayLog();
+  return true;
+}
+
+}  // namespace records
