@@ -86,14 +86,7 @@ std::string matchIgnoringCase(const std::string& dir, std::string_view name) {
   return found.empty() ? std::string(name) : found;
 }
 
-bool writeAll(int fd, const uint8_t* bytes, size_t count, const std::string& path) {
-  size_t room = count;
-  if (int error = fault(FileOp::write, path, room)) {
-    writeAll(fd, bytes, std::min(room, count), path);
-    errno = error;
-    return false;
-  }
-  count = std::min(room, count);
+bool writeBytes(int fd, const uint8_t* bytes, size_t count) {
   while (count > 0) {
     ssize_t n = ::write(fd, bytes, count);
     if (n < 0 && errno == EINTR) continue;
@@ -102,6 +95,16 @@ bool writeAll(int fd, const uint8_t* bytes, size_t count, const std::string& pat
     count -= size_t(n);
   }
   return true;
+}
+
+// All the bytes, unless the fault hook fills the disk first.
+bool writeAll(int fd, const uint8_t* bytes, size_t count, const std::string& path) {
+  size_t room = count;
+  int error = fault(FileOp::write, path, room);
+  if (!writeBytes(fd, bytes, std::min(room, count))) return false;
+  if (!error && room >= count) return true;
+  errno = error ? error : ENOSPC;
+  return false;
 }
 
 int openFlags(OpenMode mode) {

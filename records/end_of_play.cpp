@@ -12,8 +12,8 @@ bool saveVisit(bool withScore) {
   }
   auto lock = lockScoreFile();
   reloadScoreTable();
-  recordCallerScore();
-  appendPlayLog();
+  // The rounds are counted as soon as the score is in place.
+  recordCallerScore(appendPlayLog);
   return true;
 }
 

@@ -121,7 +121,7 @@ bool saveScoreTable() {
   return false;
 }
 
-void recordCallerScore() {
+void recordCallerScore(void (*afterSave)()) {
   const game::GameState& g = game::gameState;
   ScoreRecord r = newCallerRecord();
   r.total = g.callerTotal;
@@ -129,6 +129,7 @@ void recordCallerScore() {
   scoreTable.slots[scoreTable.callerIndex] = r;
   sortScoreTable(scoreTable);
   saveScoreTable();
+  if (afterSave) afterSave();
   writeBulletins();
 }
 

@@ -24,8 +24,8 @@ void loadScoreTable();
 void showScorePanel();
 void reloadScoreTable();
 // The caller's entry into the table; the table sorted, saved, and the
-// bulletins rewritten.
-void recordCallerScore();
+// bulletins rewritten. `afterSave` runs between the save and the bulletins.
+void recordCallerScore(void (*afterSave)() = nullptr);
 // Exchange sort on the total, best first.
 void sortScoreTable(ScoreTable& table);
 bool saveScoreTable();

@@ -12,6 +12,7 @@
 #include "game/game_state.h"
 #include "records/score_table.h"
 #include "tests/game/visit_fixture.h"
+#include "tests/support/file_faults.h"
 
 namespace {
 
@@ -266,6 +267,35 @@ TEST_F(GameOverTest, DoorThatMustEndAfterACompletedRoundStillSavesIt) {
     EXPECT_EQ(readFile("qvx.scr"), scoreRecordBytes("JOHN DOE", visitDate, 300, 21));
     EXPECT_EQ(readFile("qvx.usr"), openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, 1));
     EXPECT_NE(readFile("qvx.blt").find("JOHN DOE"), std::string::npos);
+  }
+}
+
+// A door killed between the score file and the play log would leave its
+// rounds uncounted: the record is on the disk before the bulletins start.
+TEST_F(GameOverTest, PlayLogRecordFollowsTheScoreFileBeforeTheBulletins) {
+  struct Case {
+    const char* what;
+    std::string keys;  // at the further-round prompt
+    int16_t rounds;
+  };
+  const Case cases[] = {{"further round declined", "n", 1},
+                        {"quit during a further round", "\r1q", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nextVisit();
+    std::string logAtBulletin, scoresAtBulletin;
+    qvxtest::FileFaults watch([&](pc::FileOp op, const std::string& path, size_t&) {
+      if (op == pc::FileOp::write && qvxtest::about(path, "qvx.blt") && logAtBulletin.empty()) {
+        logAtBulletin = readFile("qvx.usr");
+        scoresAtBulletin = readFile("qvx.scr");
+      }
+      return 0;
+    });
+    const unsigned last = keysAt(firstRoundDone() + keyStep, c.keys);
+    keysAt(last + keyStep, "n");
+    EXPECT_EQ(runDoor(), 0);
+    EXPECT_EQ(scoresAtBulletin, scoreRecordBytes("JOHN DOE", visitDate, 300, 21));
+    EXPECT_EQ(logAtBulletin, openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, c.rounds));
   }
 }
 
