@@ -1,5 +1,6 @@
 #include "records/play_log.h"
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "game/output.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "records/file_trouble.h"
 #include "records/play_log_record.h"
 
 namespace records {
@@ -28,7 +30,12 @@ std::array<uint8_t, playLogRecordSize> placeholder(int16_t rounds) {
   return encodePlayLogRecord(r);
 }
 
-bool writePlaceholder(int16_t rounds) { return pc::replaceFile(logName, placeholder(rounds)); }
+// The log started afresh; a failure is reported at once, with its reason.
+bool writePlaceholder(int16_t rounds) {
+  if (pc::replaceFile(logName, placeholder(rounds))) return true;
+  reportFileTrouble("cannot write", logName, errno);
+  return false;
+}
 
 template <size_t N>
 bool sameText(const char (&field)[N], std::string_view text) {
@@ -104,13 +111,16 @@ void appendPlayLog() {
   g.playLogEntry.rounds = g.roundsToday;
   auto bytes = encodePlayLogRecord(g.playLogEntry);
   bool written = false;
+  int error = 0;
   {
     auto lock = pc::FileLock::acquire(logName);
     if (auto file = pc::DosFile::open(logName, pc::OpenMode::append)) {
       written = file->write(bytes.data(), bytes.size()) == long(bytes.size());
     }
+    error = errno;
   }
   if (written) return;
+  reportFileTrouble("cannot write", logName, error);
   door::doorClearScreen();
   door::doorSetColour(12);
   door::doorPrint("\r\nCan't open file QVX.USR");

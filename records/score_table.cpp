@@ -1,5 +1,6 @@
 #include "records/score_table.h"
 
+#include <cerrno>
 #include <string_view>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "game/output.h"
 #include "pc/machine.h"
 #include "records/bulletins.h"
+#include "records/file_trouble.h"
 
 namespace records {
 
@@ -114,6 +116,7 @@ bool saveScoreTable() {
     bytes.insert(bytes.end(), b.begin(), b.end());
   }
   if (pc::replaceFile(scoreFile, bytes)) return true;
+  reportFileTrouble("cannot write", scoreFile, errno);
   door::doorSetColour(12);
   door::doorPrint("\n\r\n\r\n\r\n\r           Can't open file QVX.SCR");
   door::doorPrint("\n\r                       Notify Sysop of failure");

@@ -299,6 +299,42 @@ TEST_F(GameOverTest, PlayLogRecordFollowsTheScoreFileBeforeTheBulletins) {
   }
 }
 
+// A save that does not reach the disk is said on standard error, away from
+// a caller whose line is standard output; the visit goes on to its closing
+// screen, and the door's exit status tells the BBS.
+TEST_F(GameOverTest, SaveThatFailsIsReportedAndEndsWithStatusOne) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"full disk under the score file", "qvx.scr", "quizdoor: cannot write qvx.scr: No space left"},
+      {"full disk under the play log", "qvx.usr", "quizdoor: cannot write qvx.usr: No space left"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nextVisit();
+    bool full = false;  // from the further-round prompt on
+    qvxtest::FileFaults disk([&](pc::FileOp op, const std::string& path, size_t&) {
+      return full && op == pc::FileOp::write && qvxtest::about(path, c.file) ? ENOSPC : 0;
+    });
+    std::string prompt;
+    const unsigned last = keysAt(firstRoundDone() + keyStep, "n");
+    machine().after(last - 50, [&] { full = true; });
+    machine().after(last + 6000, [&] { prompt = text(12, 18, 47); });
+    keysAt(last + 7000, "n");
+    testing::internal::CaptureStderr();
+    const int code = runDoor();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(errors.find(c.report), std::string::npos) << errors;
+    EXPECT_EQ(output().find("quizdoor:"), std::string::npos);
+    EXPECT_EQ(prompt, topScoresPrompt);
+    EXPECT_NE(screen().find("Thank You for using QUORVEX"), std::string::npos);
+  }
+}
+
 // Another node that holds the score file's lock and saves its own table
 // before letting go; the door must wait and then keep that node's entry.
 TEST_F(GameOverTest, EndOfPlayWaitsForAnotherNodeHoldingTheScoreFile) {

@@ -53,7 +53,10 @@ TEST_F(PlayLogTest, MissingLogIsCreatedWithPlaceholderAndTheVisitEnds) {
 
 TEST_F(PlayLogTest, LogThatCannotBeCreatedSaysSo) {
   std::filesystem::create_directory("qvx.usr");  // neither readable nor replaceable
-  EXPECT_EQ(check(), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(check(), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("quizdoor: cannot write qvx.usr: "),
+            std::string::npos);
   EXPECT_NE(screen().find("Can't open file QVX.USR"), std::string::npos);
   EXPECT_GE(nowMs(), 8000);
 }

@@ -1,0 +1,12 @@
+// A file the door shares that could not be read or written: said on
+// standard error, and the door's exit status becomes 1, so that the BBS and
+// the sysop learn of it.
+#pragma once
+
+namespace records {
+
+// "quizdoor: <what> <file>: <reason>", the reason from the errno `error`
+// (none when 0).
+void reportFileTrouble(const char* what, const char* file, int error);
+
+}  // namespace records
