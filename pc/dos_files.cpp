@@ -293,6 +293,24 @@ std::optional<FileLock> FileLock::acquire(std::string_view dosPath) {
   return held;
 }
 
+std::optional<FileLock> FileLock::tryAcquire(std::string_view dosPath, LockTry* outcome) {
+  LockTry ignored;
+  LockTry& result = outcome ? *outcome : ignored;
+  result = LockTry::failed;
+  std::string path = resolveDosPath(dosPath) + ".lck";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return std::nullopt;
+  FileLock held(fd);
+  flock lock = wholeFile(F_WRLCK);
+  while (fcntl(fd, F_SETLK, &lock) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) result = LockTry::busy;
+    return std::nullopt;
+  }
+  result = LockTry::held;
+  return held;
+}
+
 FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 FileLock::~FileLock() {

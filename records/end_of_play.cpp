@@ -11,6 +11,7 @@ bool saveVisit(bool withScore) {
     return true;
   }
   auto lock = lockScoreFile();
+  if (!lock) return false;
   reloadScoreTable();
   // The rounds are counted as soon as the score is in place.
   recordCallerScore(appendPlayLog);

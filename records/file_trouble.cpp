@@ -1,6 +1,5 @@
 #include "records/file_trouble.h"
 
-#include <cstring>
 #include <string>
 
 #include "game/game_state.h"
@@ -8,9 +7,9 @@
 
 namespace records {
 
-void reportFileTrouble(const char* what, const char* file, int error) {
+void reportFileTrouble(const char* what, const char* file, const char* reason) {
   std::string text = std::string("quizdoor: ") + what + " " + file;
-  if (error) text += std::string(": ") + std::strerror(error);
+  if (reason) text += std::string(": ") + reason;
   game::errorWrite((text + "\n").c_str());
   game::gameState.filesFailed = 1;
 }

@@ -5,8 +5,7 @@
 
 namespace records {
 
-// "quizdoor: <what> <file>: <reason>", the reason from the errno `error`
-// (none when 0).
-void reportFileTrouble(const char* what, const char* file, int error);
+// "quizdoor: <what> <file>: <reason>" (without the reason when null).
+void reportFileTrouble(const char* what, const char* file, const char* reason);
 
 }  // namespace records

@@ -12,6 +12,7 @@
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "records/file_trouble.h"
+#include "records/lock_wait.h"
 #include "records/play_log_record.h"
 
 namespace records {
@@ -20,7 +21,7 @@ namespace {
 constexpr const char* logName = "qvx.usr";
 
 // What the scan of the log decided.
-enum class Scan { play, refused, missing, missingNotCreated, resetFailed };
+enum class Scan { play, refused, missing, missingNotCreated, resetFailed, unlocked };
 
 std::array<uint8_t, playLogRecordSize> placeholder(int16_t rounds) {
   PlayLogRecord r;
@@ -33,7 +34,7 @@ std::array<uint8_t, playLogRecordSize> placeholder(int16_t rounds) {
 // The log started afresh; a failure is reported at once, with its reason.
 bool writePlaceholder(int16_t rounds) {
   if (pc::replaceFile(logName, placeholder(rounds))) return true;
-  reportFileTrouble("cannot write", logName, errno);
+  reportFileTrouble("cannot write", logName, std::strerror(errno));
   return false;
 }
 
@@ -45,7 +46,8 @@ bool sameText(const char (&field)[N], std::string_view text) {
 // Reads the log for the caller's records of today; with no record of today
 // at all the log starts the day afresh.
 Scan scanLog() {
-  auto lock = pc::FileLock::acquire(logName);
+  auto lock = waitForLock(logName);
+  if (!lock) return Scan::unlocked;
   auto file = pc::DosFile::open(logName, pc::OpenMode::read);
   if (!file) return writePlaceholder(2) ? Scan::missing : Scan::missingNotCreated;
   std::string_view today = door::fieldText(door::callerInfo.todayDate);
@@ -82,6 +84,17 @@ void reportMissingLog() {
   pc::delay(4000);
 }
 
+// One record at the end of the log, under its lock; false when it is not on
+// the disk (and that has been reported).
+bool appendRecord(const std::array<uint8_t, playLogRecordSize>& bytes) {
+  auto lock = waitForLock(logName);
+  if (!lock) return false;
+  auto file = pc::DosFile::open(logName, pc::OpenMode::append);
+  if (file && file->write(bytes.data(), bytes.size()) == long(bytes.size())) return true;
+  reportFileTrouble("cannot write", logName, std::strerror(errno));
+  return false;
+}
+
 }  // namespace
 
 void checkPlayLog() {
@@ -98,6 +111,7 @@ void checkPlayLog() {
       reportMissingLog();
       endWith("\n\n\rCan't open file QVX.USR ");
     case Scan::resetFailed:
+    case Scan::unlocked:
       endWith("\n\rCan't open file QVX.USR ");
   }
   game::GameState& g = game::gameState;
@@ -109,18 +123,7 @@ void checkPlayLog() {
 void appendPlayLog() {
   game::GameState& g = game::gameState;
   g.playLogEntry.rounds = g.roundsToday;
-  auto bytes = encodePlayLogRecord(g.playLogEntry);
-  bool written = false;
-  int error = 0;
-  {
-    auto lock = pc::FileLock::acquire(logName);
-    if (auto file = pc::DosFile::open(logName, pc::OpenMode::append)) {
-      written = file->write(bytes.data(), bytes.size()) == long(bytes.size());
-    }
-    error = errno;
-  }
-  if (written) return;
-  reportFileTrouble("cannot write", logName, error);
+  if (appendRecord(encodePlayLogRecord(g.playLogEntry))) return;
   door::doorClearScreen();
   door::doorSetColour(12);
   door::doorPrint("\r\nCan't open file QVX.USR");

@@ -1,6 +1,7 @@
 #include "records/score_table.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "pc/machine.h"
 #include "records/bulletins.h"
 #include "records/file_trouble.h"
+#include "records/lock_wait.h"
 
 namespace records {
 
@@ -116,7 +118,7 @@ bool saveScoreTable() {
     bytes.insert(bytes.end(), b.begin(), b.end());
   }
   if (pc::replaceFile(scoreFile, bytes)) return true;
-  reportFileTrouble("cannot write", scoreFile, errno);
+  reportFileTrouble("cannot write", scoreFile, std::strerror(errno));
   door::doorSetColour(12);
   door::doorPrint("\n\r\n\r\n\r\n\r           Can't open file QVX.SCR");
   door::doorPrint("\n\r                       Notify Sysop of failure");
@@ -136,6 +138,6 @@ void recordCallerScore(void (*afterSave)()) {
   writeBulletins();
 }
 
-std::optional<pc::FileLock> lockScoreFile() { return pc::FileLock::acquire(scoreFile); }
+std::optional<pc::FileLock> lockScoreFile() { return waitForLock(scoreFile); }
 
 }  // namespace records

@@ -30,7 +30,8 @@ void recordCallerScore(void (*afterSave)() = nullptr);
 void sortScoreTable(ScoreTable& table);
 bool saveScoreTable();
 
-// Held from the reload of the table through its save.
+// Held from the reload of the table through its save (and the play-log
+// record and the bulletins behind it); nothing when it could not be had.
 std::optional<pc::FileLock> lockScoreFile();
 
 }  // namespace records

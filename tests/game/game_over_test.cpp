@@ -335,6 +335,72 @@ TEST_F(GameOverTest, SaveThatFailsIsReportedAndEndsWithStatusOne) {
   }
 }
 
+// Another node's hold on a lock file: a lock of an open file description,
+// which keeps out the door's own fcntl locks even in this process.
+class OtherNodesLock {
+ public:
+  explicit OtherNodesLock(const char* path) : fd_(open(path, O_RDWR | O_CREAT, 0644)) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &whole) == 0;
+  }
+  ~OtherNodesLock() { letGo(); }
+  bool held() const { return held_; }
+  void letGo() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// The door waits for the score file's lock awake: a hang-up still reaches
+// it, and a door that must end waits 10 seconds more, then leaves every
+// file as it was.
+TEST_F(GameOverTest, LockHeldByAnotherNodeIsWaitedForWithTheDoorAwake) {
+  struct Case {
+    const char* what;
+    std::optional<unsigned> hangUpMs;  // into the wait
+    unsigned letGoMs;
+    bool saved;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"let go long after, caller still there", std::nullopt, 30000, true, 0},
+      {"let go 5 s after a hang-up", 2000, 7000, true, 0},
+      {"still held 10 s after a hang-up", 2000, 60000, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nextVisit();
+    OtherNodesLock other("qvx.scr.lck");
+    ASSERT_TRUE(other.held());
+    const int64_t start = nowMs();
+    const unsigned last = keysAt(firstRoundDone() + keyStep, "n");
+    if (c.hangUpMs) machine().after(last + *c.hangUpMs, [this] { machine().requestHangup(); });
+    machine().after(last + c.letGoMs, [&] { other.letGo(); });
+    keysAt(last + c.letGoMs + keyStep, "n");
+    testing::internal::CaptureStderr();
+    const int code = runDoor();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_EQ(fileExists("qvx.scr"), c.saved);
+    EXPECT_EQ(readFile("qvx.usr"),
+              openPlayLog + (c.saved ? playLogRecordBytes("JOHN DOE", visitDate, 1) : ""));
+    EXPECT_EQ(fileExists("qvx.blt"), c.saved);
+    if (!c.saved) {
+      EXPECT_NE(errors.find("quizdoor: cannot lock qvx.scr: another node holds it"),
+                std::string::npos)
+          << errors;
+      EXPECT_GE(nowMs() - start, last + *c.hangUpMs + 10000);
+      EXPECT_LT(nowMs() - start, last + *c.hangUpMs + 13000);
+    }
+  }
+}
+
 // Another node that holds the score file's lock and saves its own table
 // before letting go; the door must wait and then keep that node's entry.
 TEST_F(GameOverTest, EndOfPlayWaitsForAnotherNodeHoldingTheScoreFile) {

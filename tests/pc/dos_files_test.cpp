@@ -289,6 +289,39 @@ TEST_F(DosFilesTest, FileLockHoldsALockFileBesideTheFile) {
   EXPECT_TRUE(lockFileFree(path("qvx.scr.lck")));
 }
 
+TEST_F(DosFilesTest, TryAcquireNeverWaitsAndSaysWhyNot) {
+  writeFile("qvx.scr", "");
+  // Another holder: a lock of an open file description, which keeps out
+  // this process's own fcntl locks.
+  int other = open(path("qvx.scr.lck").c_str(), O_RDWR | O_CREAT, 0644);
+  flock whole{};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(other, F_OFD_SETLK, &whole), 0);
+  struct Case {
+    const char* what;
+    std::string name;
+    bool othersHold;
+    pc::LockTry outcome;
+  };
+  const Case cases[] = {
+      {"held by another", "QVX.SCR", true, pc::LockTry::busy},
+      {"let go", "QVX.SCR", false, pc::LockTry::held},
+      {"no directory for the lock file", "NODIR\\QVX.SCR", false, pc::LockTry::failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.othersHold && other >= 0) {
+      close(other);
+      other = -1;
+    }
+    pc::LockTry outcome = pc::LockTry::held;
+    auto lock = pc::FileLock::tryAcquire(path(c.name), &outcome);
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(lock.has_value(), c.outcome == pc::LockTry::held);
+  }
+}
+
 TEST_F(DosFilesTest, FileLockFailsWhereNoLockFileCanBeMade) {
   EXPECT_FALSE(pc::FileLock::acquire(path("NODIR\\QVX.SCR")));
 }
