@@ -46,7 +46,9 @@ void shutdownOnce() {
 
 void exitHook() { shutdownOnce(); }
 
-void endProgram(int code) { pc::exit(gameState.filesFailed ? 1 : code); }
+void endProgram(int code) {
+  pc::exit(gameState.filesFailed ? 1 : code);
+}
 
 void consoleWrite(const char* text) {
   std::fputs(text, stdout);

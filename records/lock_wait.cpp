@@ -14,7 +14,9 @@ namespace {
 constexpr unsigned retryMs = 50;
 constexpr int64_t microsPerMs = 1000;
 
-int64_t nowMs() { return pc::machine().clock().nowMicros() / microsPerMs; }
+int64_t nowMs() {
+  return pc::machine().clock().nowMicros() / microsPerMs;
+}
 
 }  // namespace
 

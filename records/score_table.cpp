@@ -138,6 +138,8 @@ void recordCallerScore(void (*afterSave)()) {
   writeBulletins();
 }
 
-std::optional<pc::FileLock> lockScoreFile() { return waitForLock(scoreFile); }
+std::optional<pc::FileLock> lockScoreFile() {
+  return waitForLock(scoreFile);
+}
 
 }  // namespace records

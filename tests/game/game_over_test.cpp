@@ -309,7 +309,8 @@ TEST_F(GameOverTest, SaveThatFailsIsReportedAndEndsWithStatusOne) {
     std::string report;
   };
   const Case cases[] = {
-      {"full disk under the score file", "qvx.scr", "quizdoor: cannot write qvx.scr: No space left"},
+      {"full disk under the score file", "qvx.scr",
+       "quizdoor: cannot write qvx.scr: No space left"},
       {"full disk under the play log", "qvx.usr", "quizdoor: cannot write qvx.usr: No space left"},
   };
   for (const Case& c : cases) {
