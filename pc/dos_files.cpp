@@ -132,22 +132,26 @@ flock wholeFile(short type) {
 }
 
 // Whether another process holds any lock on the file, that is, has it open
-// with denyAll.
-bool lockedElsewhere(int fd, const std::string& path) {
+// with denyAll; nothing when the file system cannot say (a file another
+// host has just renamed away).
+std::optional<bool> lockedElsewhere(int fd, const std::string& path) {
   flock lock = wholeFile(F_WRLCK);
-  if (fault(FileOp::lockQuery, path)) return false;
-  return fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  if (fault(FileOp::lockQuery, path) || fcntl(fd, F_GETLK, &lock) != 0) return std::nullopt;
+  return lock.l_type != F_UNLCK;
 }
 
 // denyAll: a write lock, or a read lock on a file opened for reading only
 // (fcntl wants the matching access); a read lock does not keep another
 // reader out, so any lock held elsewhere refuses the open first. denyNone:
 // refused while another process has the file with denyAll.
-bool applySharing(int fd, OpenMode mode, Sharing sharing, const std::string& path) {
-  if (lockedElsewhere(fd, path)) return false;
-  if (sharing == Sharing::denyNone) return true;
+OpenError applySharing(int fd, OpenMode mode, Sharing sharing, const std::string& path) {
+  std::optional<bool> locked = lockedElsewhere(fd, path);
+  if (!locked) return OpenError::failed;
+  if (*locked) return OpenError::refused;
+  if (sharing == Sharing::denyNone) return OpenError::none;
   flock lock = wholeFile(mode == OpenMode::read ? F_RDLCK : F_WRLCK);
-  return fcntl(fd, F_SETLK, &lock) == 0;
+  if (fcntl(fd, F_SETLK, &lock) == 0) return OpenError::none;
+  return errno == EAGAIN || errno == EACCES ? OpenError::refused : OpenError::failed;
 }
 
 // Linux lets a directory be opened for reading; DOS does not open one as a file.
@@ -198,10 +202,9 @@ std::optional<DosFile> DosFile::open(std::string_view dosPath, OpenMode mode, Sh
     why = OpenError::missing;
     return std::nullopt;
   }
-  if (!applySharing(fd, mode, sharing, file.path_)) {
-    why = OpenError::refused;
-    return std::nullopt;
-  }
+  why = applySharing(fd, mode, sharing, file.path_);
+  if (why != OpenError::none) return std::nullopt;
+  why = OpenError::failed;
   if (mode == OpenMode::create && ftruncate(fd, 0) != 0) return std::nullopt;
   why = OpenError::none;
   return file;
@@ -267,7 +270,11 @@ std::optional<std::vector<uint8_t>> DosFile::readAll() {
   // One byte more than the length says, to see a file that grew.
   std::vector<uint8_t> bytes(size_t(expected) + 1);
   long got = read(bytes.data(), bytes.size());
-  if (got != expected) return std::nullopt;
+  if (got < 0) return std::nullopt;
+  if (got != expected) {
+    errno = EIO;
+    return std::nullopt;
+  }
   bytes.resize(size_t(got));
   return bytes;
 }

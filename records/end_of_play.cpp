@@ -12,7 +12,7 @@ bool saveVisit(bool withScore) {
   }
   auto lock = lockScoreFile();
   if (!lock) return false;
-  reloadScoreTable();
+  if (!reloadScoreTable()) return false;
   // The rounds are counted as soon as the score is in place.
   recordCallerScore(appendPlayLog);
   return true;

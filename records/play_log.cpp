@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "door/bbs/door_state.h"
 #include "door/terminal/output.h"
@@ -14,6 +15,7 @@
 #include "records/file_trouble.h"
 #include "records/lock_wait.h"
 #include "records/play_log_record.h"
+#include "records/shared_file.h"
 
 namespace records {
 namespace {
@@ -21,7 +23,7 @@ namespace {
 constexpr const char* logName = "qvx.usr";
 
 // What the scan of the log decided.
-enum class Scan { play, refused, missing, missingNotCreated, resetFailed, unlocked };
+enum class Scan { play, refused, missing, missingNotCreated, resetFailed, unlocked, unreadable };
 
 std::array<uint8_t, playLogRecordSize> placeholder(int16_t rounds) {
   PlayLogRecord r;
@@ -48,22 +50,29 @@ bool sameText(const char (&field)[N], std::string_view text) {
 Scan scanLog() {
   auto lock = waitForLock(logName);
   if (!lock) return Scan::unlocked;
-  auto file = pc::DosFile::open(logName, pc::OpenMode::read);
-  if (!file) return writePlaceholder(2) ? Scan::missing : Scan::missingNotCreated;
+  std::vector<uint8_t> log;
+  switch (readSharedFile(logName, log)) {
+    case SharedRead::whole:
+      break;
+    case SharedRead::missing:
+      return writePlaceholder(2) ? Scan::missing : Scan::missingNotCreated;
+    case SharedRead::failed:
+      reportFileTrouble("cannot read", logName, std::strerror(errno));
+      return Scan::unreadable;
+  }
   std::string_view today = door::fieldText(door::callerInfo.todayDate);
   std::string_view caller = door::fieldText(door::callerInfo.fullName);
   game::GameState& g = game::gameState;
   bool seenToday = false;
-  std::array<uint8_t, playLogRecordSize> bytes;
-  while (file->read(bytes.data(), bytes.size()) == long(bytes.size())) {
-    g.playLogEntry = decodePlayLogRecord(bytes);
+  // A partial record at the end is not looked at.
+  for (size_t at = 0; at + playLogRecordSize <= log.size(); at += playLogRecordSize) {
+    g.playLogEntry = decodePlayLogRecord(std::span(log).subspan(at).first<playLogRecordSize>());
     if (!sameText(g.playLogEntry.date, today)) continue;
     seenToday = true;
     if (!sameText(g.playLogEntry.name, caller)) continue;
     if (g.playLogEntry.rounds >= game::quizConfig.roundsPerDay) return Scan::refused;
     g.roundsToday = g.playLogEntry.rounds;
   }
-  file->close();
   if (!seenToday && !writePlaceholder(1)) return Scan::resetFailed;
   return Scan::play;
 }
@@ -89,7 +98,7 @@ void reportMissingLog() {
 bool appendRecord(const std::array<uint8_t, playLogRecordSize>& bytes) {
   auto lock = waitForLock(logName);
   if (!lock) return false;
-  auto file = pc::DosFile::open(logName, pc::OpenMode::append);
+  auto file = openSharedFile(logName, pc::OpenMode::append);
   if (file && file->write(bytes.data(), bytes.size()) == long(bytes.size())) return true;
   reportFileTrouble("cannot write", logName, std::strerror(errno));
   return false;
@@ -113,6 +122,11 @@ void checkPlayLog() {
     case Scan::resetFailed:
     case Scan::unlocked:
       endWith("\n\rCan't open file QVX.USR ");
+    case Scan::unreadable:
+      door::doorClearScreen();
+      door::doorSetColour(12);
+      door::doorPrint("\r\nCan't read file QVX.USR");
+      endWith("\r\nNotify Sysop of failure");
   }
   game::GameState& g = game::gameState;
   g.playLogEntry = PlayLogRecord{};

@@ -20,9 +20,12 @@ struct ScoreTable {
 };
 extern ScoreTable scoreTable;
 
+// A file that cannot be trusted ends the door.
 void loadScoreTable();
 void showScorePanel();
-void reloadScoreTable();
+// False when the file cannot be trusted (reported); the table is then as it
+// was, and nothing may be saved from it.
+bool reloadScoreTable();
 // The caller's entry into the table; the table sorted, saved, and the
 // bulletins rewritten. `afterSave` runs between the save and the bulletins.
 void recordCallerScore(void (*afterSave)() = nullptr);
