@@ -93,14 +93,22 @@ void reportMissingLog() {
   pc::delay(4000);
 }
 
-// One record at the end of the log, under its lock; false when it is not on
-// the disk (and that has been reported).
+// One record at the end of the log, under its lock: a partial record left
+// at the end is cut away first, and a record the disk takes only part of is
+// cut away again, so that the log stays whole records. False when the record
+// is not on the disk (and that has been reported).
 bool appendRecord(const std::array<uint8_t, playLogRecordSize>& bytes) {
   auto lock = waitForLock(logName);
   if (!lock) return false;
   auto file = openSharedFile(logName, pc::OpenMode::append);
-  if (file && file->write(bytes.data(), bytes.size()) == long(bytes.size())) return true;
-  reportFileTrouble("cannot write", logName, std::strerror(errno));
+  long length = file ? file->length() : -1;
+  long whole = length - length % long(playLogRecordSize);
+  bool written = length >= 0 && (whole == length || file->truncate(whole)) &&
+                 file->write(bytes.data(), bytes.size()) == long(bytes.size());
+  if (written) return true;
+  int error = errno;
+  if (length >= 0) file->truncate(whole);
+  reportFileTrouble("cannot write", logName, std::strerror(error));
   return false;
 }
 

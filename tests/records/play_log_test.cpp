@@ -172,6 +172,46 @@ TEST_F(PlayLogTest, AppendThatFailsTellsTheCallerAndPlayGoesOn) {
   EXPECT_GE(nowMs(), 3000);
 }
 
+// Records are 37 bytes from the start of the file, or every later one is
+// misread: an append writes a whole record or nothing, and cuts a partial one
+// left at the end away first.
+TEST_F(PlayLogTest, AppendKeepsTheLogWholeRecords) {
+  struct Case {
+    const char* what;
+    std::string tail;  // behind the whole records
+    size_t diskRoom;   // bytes the disk takes before it is full
+    bool appended;
+  };
+  const std::string partial = record("BOB", today, 1);
+  const Case cases[] = {
+      {"a partial record at the end", partial.substr(0, 20), 1000, true},
+      {"a record short of its last byte", partial.substr(0, 36), 1000, true},
+      {"a disk full after part of the record", "", 20, false},
+      {"a full disk and a partial record", partial.substr(0, 5), 20, false},
+  };
+  const std::string whole = placeholder1 + record("ANN", today, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("qvx.usr", whole + c.tail);
+    game::gameState = game::GameState{};
+    std::strcpy(game::gameState.playLogEntry.name, "JOHN DOE");
+    std::strcpy(game::gameState.playLogEntry.date, today.c_str());
+    game::gameState.roundsToday = 1;
+    qvxtest::FileFaults disk([&](pc::FileOp op, const std::string& path, size_t& room) {
+      if (op != pc::FileOp::write || !qvxtest::named(path, "qvx.usr") || room <= c.diskRoom) {
+        return 0;
+      }
+      room = c.diskRoom;
+      return ENOSPC;
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run([] { records::appendPlayLog(); }), -1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile("qvx.usr"), whole + (c.appended ? record("JOHN DOE", today, 1) : ""));
+    EXPECT_EQ(game::gameState.filesFailed, c.appended ? 0 : 1);
+  }
+}
+
 // Misread as an end of file, a log lost under the lock would hold no record
 // of today and be cut back, taking every record of the day with it.
 TEST_F(PlayLogTest, ScanOfALogThatCannotBeTrustedLeavesItAndEndsTheDoor) {
