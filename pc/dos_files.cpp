@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -158,6 +160,38 @@ OpenError applySharing(int fd, OpenMode mode, Sharing sharing, const std::string
 bool isDirectory(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The temporary file of a save of NAME: "~NAME.XXXXXX.tmp", the X's made
+// unique by mkostemps.
+constexpr const char* tempPrefix = "~";
+constexpr const char* tempSuffix = ".tmp";
+constexpr const char* tempUnique = ".XXXXXX";
+
+std::string temporaryName(const std::string& name) {
+  return tempPrefix + name + tempUnique + tempSuffix;
+}
+
+bool isTemporaryOf(std::string_view entry, const std::string& name) {
+  const size_t uniqueAt = std::strlen(tempPrefix) + name.size() + 1;
+  const size_t uniqueLength = std::strlen(tempUnique) - 1;
+  if (entry.size() != uniqueAt + uniqueLength + std::strlen(tempSuffix)) return false;
+  if (!entry.starts_with(tempPrefix + name + ".") || !entry.ends_with(tempSuffix)) return false;
+  std::string_view unique = entry.substr(uniqueAt, uniqueLength);
+  return std::all_of(unique.begin(), unique.end(), [](char c) { return std::isalnum(uint8_t(c)); });
+}
+
+// The temporary files of earlier saves of the file, killed before their
+// rename. Only a save of the same file, under its lock, may take them.
+void removeLeftovers(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> found;
+  while (dirent* entry = readdir(d)) {
+    if (isTemporaryOf(entry->d_name, name)) found.push_back(joinPath(dir, entry->d_name));
+  }
+  closedir(d);
+  for (const std::string& path : found) unlink(path.c_str());
 }
 
 void closeFd(int& fd) {
@@ -330,22 +364,26 @@ void setFileFaultHook(FileFaultHook hook) {
 
 bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes) {
   std::string target = resolveDosPath(dosPath);
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  removeLeftovers(dir, name);
   struct stat old;
   mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  std::string temp = target + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp = joinPath(slash == std::string::npos ? "" : dir, temporaryName(name));
+  int fd = mkostemps(temp.data(), int(std::strlen(tempSuffix)), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok =
       fchmod(fd, mode) == 0 && writeAll(fd, bytes.data(), bytes.size(), temp) && fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
+    int error = errno;
     unlink(temp.c_str());
+    errno = error;
     return false;
   }
   // The rename itself is durable once the directory is synced.
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     fsync(dirFd);

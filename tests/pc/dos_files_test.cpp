@@ -380,4 +380,39 @@ TEST_F(DosFilesTest, ReplaceFileThatCannotBeWrittenKeepsTheOldContent) {
   EXPECT_EQ(entries(), std::set<std::string>{"qvx.scr"});
 }
 
+TEST_F(DosFilesTest, ReplaceFileWritesATemporaryNamedAfterItsTarget) {
+  std::vector<std::string> written;
+  pc::setFileFaultHook([&](pc::FileOp op, const std::string& p, size_t&) {
+    if (op == pc::FileOp::write) written.push_back(p.substr(p.rfind('/') + 1));
+    return 0;
+  });
+  const uint8_t bytes[] = {'n', 'e', 'w'};
+  EXPECT_TRUE(pc::replaceFile(path("QVX.SCR"), bytes));
+  pc::setFileFaultHook({});
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_TRUE(written[0].starts_with("~QVX.SCR.") && written[0].ends_with(".tmp")) << written[0];
+  EXPECT_EQ(written[0].size(), std::string("~QVX.SCR.XXXXXX.tmp").size()) << written[0];
+}
+
+// A save killed between writing its temporary file and the rename leaves
+// the temporary file, as big as the file itself; the next save of the same
+// file, under the same lock, takes it away, and nothing else.
+TEST_F(DosFilesTest, ReplaceFileRemovesWhatAKilledSaveOfTheSameFileLeft) {
+  writeFile("qvx.scr", "old");
+  const std::set<std::string> leftovers = {"~qvx.scr.Ab12Cd.tmp", "~qvx.scr.zzzzzz.tmp"};
+  const std::set<std::string> others = {
+      "~qvx.usr.Ab12Cd.tmp",  // another file's
+      "qvx.scr.backup",       // the sysop's
+      "~qvx.scr.toolong.tmp", "~qvx.scr.Ab12Cd.tmp.keep", "~qvx.scr..tmp", "qvx.scr.lck",
+  };
+  for (const std::string& name : leftovers) writeFile(name, "half a save");
+  for (const std::string& name : others) writeFile(name, "kept");
+  const uint8_t bytes[] = {'n', 'e', 'w'};
+  EXPECT_TRUE(pc::replaceFile(path("QVX.SCR"), bytes));
+  std::set<std::string> expected = others;
+  expected.insert("qvx.scr");
+  EXPECT_EQ(entries(), expected);
+  EXPECT_EQ(readFile("qvx.scr"), "new");
+}
+
 }  // namespace
