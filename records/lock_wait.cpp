@@ -31,7 +31,7 @@ std::optional<pc::FileLock> waitForLock(const char* dosPath) {
     }
     if (door::doorState.doorExit && !giveUpAt) giveUpAt = nowMs() + lockGraceMs;
     if (giveUpAt && nowMs() >= *giveUpAt) {
-      reportFileTrouble("cannot lock", dosPath, "another node holds it; nothing saved");
+      reportFileTrouble("cannot lock", dosPath, "another node holds it; nothing written");
       return std::nullopt;
     }
     // The door waits for another node here, not for the caller.

@@ -145,11 +145,15 @@ bool saveScoreTable() {
   }
   if (pc::replaceFile(scoreFile, bytes)) return true;
   reportFileTrouble("cannot write", scoreFile, std::strerror(errno));
+  showScoreNotSaved();
+  return false;
+}
+
+void showScoreNotSaved() {
   door::doorSetColour(12);
   door::doorPrint("\n\r\n\r\n\r\n\r           Can't open file QVX.SCR");
   door::doorPrint("\n\r                       Notify Sysop of failure");
   pc::delay(2000);
-  return false;
 }
 
 void recordCallerScore(void (*afterSave)()) {

@@ -32,6 +32,8 @@ void recordCallerScore(void (*afterSave)() = nullptr);
 // Exchange sort on the total, best first.
 void sortScoreTable(ScoreTable& table);
 bool saveScoreTable();
+// The caller told that the score file could not be written, and a pause.
+void showScoreNotSaved();
 
 // Held from the reload of the table through its save (and the play-log
 // record and the bulletins behind it); nothing when it could not be had.

@@ -288,6 +288,25 @@ TEST_F(ScoreTableTest, AFileLostOnceIsReadAgainAndEveryoneKept) {
   }
 }
 
+TEST_F(ScoreTableTest, EndOfPlayWithoutALockFileSavesNothingAndSaysSo) {
+  const std::string ann = scoreRecordBytes("ANN", "12/01/26", 500, 41);
+  writeFile("qvx.scr", ann);
+  std::filesystem::create_directory("qvx.scr.lck");  // no lock file can be made
+  ASSERT_EQ(run([] { records::loadScoreTable(); }), -1);
+  game::gameState.callerTotal = 100;
+  bool saved = true;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run([&] { saved = records::saveVisit(true); }), -1);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(readFile("qvx.scr"), ann);
+  EXPECT_FALSE(fileExists("qvx.usr"));
+  EXPECT_NE(errors.find("quizdoor: cannot lock qvx.scr: "), std::string::npos) << errors;
+  EXPECT_NE(screen().find("           Can't open file QVX.SCR"), std::string::npos);
+  EXPECT_NE(screen().find("                       Notify Sysop of failure"), std::string::npos);
+  EXPECT_EQ(game::gameState.filesFailed, 1);
+}
+
 TEST_F(ScoreTableTest, LoadOfAFileThatCannotBeTrustedEndsTheDoor) {
   const std::string ann = scoreRecordBytes("ANN", "12/01/26", 500, 41);
   writeFile("qvx.scr", ann);
