@@ -14,6 +14,7 @@
 #include "game/round.h"
 #include "pc/machine.h"
 #include "records/closing_screen.h"
+#include "records/end_of_play.h"
 #include "records/play_log.h"
 #include "records/score_table.h"
 #include "records/top_scores.h"
@@ -123,12 +124,8 @@ void startFurtherRound() {
 }
 
 void finishPlay() {
-  {
-    auto lock = records::lockScoreFile();
-    records::reloadScoreTable();
-    records::recordCallerScore();
-  }
-  records::appendPlayLog();
+  // A table that could not be read is no list to offer.
+  if (!records::saveVisit(true)) records::showClosingScreen();
   askTopScores();
 }
 

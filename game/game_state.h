@@ -31,6 +31,7 @@ struct GameState {
   char sysopLine[33] = {};
   uint16_t doorStarted = 0;
   uint16_t shutdownDone = 0;
+  uint16_t filesFailed = 0;  // a save did not reach the disk: the door ends with status 1
 };
 
 extern GameState gameState;

@@ -46,11 +46,18 @@ void shutdownOnce() {
 
 void exitHook() { shutdownOnce(); }
 
-void endProgram(int code) { pc::exit(code); }
+void endProgram(int code) {
+  pc::exit(gameState.filesFailed ? 1 : code);
+}
 
 void consoleWrite(const char* text) {
   std::fputs(text, stdout);
   std::fflush(stdout);
+}
+
+void errorWrite(const char* text) {
+  std::fputs(text, stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace game

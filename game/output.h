@@ -17,11 +17,15 @@ void ringBell();
 void shutdownOnce();
 // The run time's exit list calls this on every road out.
 void exitHook();
-// Ends the program; the exit hook shuts the door down.
+// Ends the program; the exit hook shuts the door down. After a save that
+// failed the status is 1 whatever the road.
 [[noreturn]] void endProgram(int code);
 
 // Text on the process's standard output, for the start-up errors written
 // before the door runs.
 void consoleWrite(const char* text);
+// Text on the process's standard error, for what went wrong with the door's
+// files: never on the caller's line, even when that is standard output.
+void errorWrite(const char* text);
 
 }  // namespace game

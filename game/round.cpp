@@ -9,8 +9,8 @@
 #include "game/game_over.h"
 #include "game/game_state.h"
 #include "game/output.h"
-#include "records/play_log.h"
-#include "records/score_table.h"
+#include "records/closing_screen.h"
+#include "records/end_of_play.h"
 
 namespace game {
 namespace {
@@ -62,13 +62,7 @@ void scoreAnswer(const QuestionRecord& q, char key) {
 [[noreturn]] void quitRound() {
   GameState& g = gameState;
   if (g.questionNumber > 1) ++g.roundsToday;
-  if (g.scoresPending) {
-    auto lock = records::lockScoreFile();
-    records::reloadScoreTable();
-    records::recordCallerScore();
-  }
-  g.playLogEntry.rounds = g.roundsToday;
-  records::appendPlayLog();
+  if (!records::saveVisit(g.scoresPending)) records::showClosingScreen();
   askTopScores();
 }
 
@@ -77,7 +71,11 @@ void scoreAnswer(const QuestionRecord& q, char key) {
 void playRound() {
   GameState& g = gameState;
   for (;;) {
-    if (door::doorState.doorExit) endProgram(1);
+    if (door::doorState.doorExit) {
+      // The rounds completed before this one are kept, as at the end of play.
+      if (g.scoresPending) records::saveVisit(true);
+      endProgram(1);
+    }
     if (g.questionNumber == questionsPerRound) gameOver();
     const QuestionRecord& q = g.questions[g.questionNumber];
     showQuestion(q);

@@ -8,12 +8,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 namespace pc {
 namespace {
+
+FileFaultHook faultHook;
+
+// The hook's verdict on an operation: 0 to go on, else the errno it fails
+// with (set in errno too). `room` may come back lower.
+int fault(FileOp op, const std::string& path, size_t& room) {
+  if (!faultHook) return 0;
+  int error = faultHook(op, path, room);
+  if (error) errno = error;
+  return error;
+}
+
+int fault(FileOp op, const std::string& path) {
+  size_t none = 0;
+  return fault(op, path, none);
+}
 
 bool isSeparator(char c) {
   return c == '/' || c == '\\';
@@ -69,7 +88,7 @@ std::string matchIgnoringCase(const std::string& dir, std::string_view name) {
   return found.empty() ? std::string(name) : found;
 }
 
-bool writeAll(int fd, const uint8_t* bytes, size_t count) {
+bool writeBytes(int fd, const uint8_t* bytes, size_t count) {
   while (count > 0) {
     ssize_t n = ::write(fd, bytes, count);
     if (n < 0 && errno == EINTR) continue;
@@ -78,6 +97,16 @@ bool writeAll(int fd, const uint8_t* bytes, size_t count) {
     count -= size_t(n);
   }
   return true;
+}
+
+// All the bytes, unless the fault hook fills the disk first.
+bool writeAll(int fd, const uint8_t* bytes, size_t count, const std::string& path) {
+  size_t room = count;
+  int error = fault(FileOp::write, path, room);
+  if (!writeBytes(fd, bytes, std::min(room, count))) return false;
+  if (!error && room >= count) return true;
+  errno = error ? error : ENOSPC;
+  return false;
 }
 
 int openFlags(OpenMode mode) {
@@ -105,27 +134,64 @@ flock wholeFile(short type) {
 }
 
 // Whether another process holds any lock on the file, that is, has it open
-// with denyAll.
-bool lockedElsewhere(int fd) {
+// with denyAll; nothing when the file system cannot say (a file another
+// host has just renamed away).
+std::optional<bool> lockedElsewhere(int fd, const std::string& path) {
   flock lock = wholeFile(F_WRLCK);
-  return fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  if (fault(FileOp::lockQuery, path) || fcntl(fd, F_GETLK, &lock) != 0) return std::nullopt;
+  return lock.l_type != F_UNLCK;
 }
 
 // denyAll: a write lock, or a read lock on a file opened for reading only
 // (fcntl wants the matching access); a read lock does not keep another
 // reader out, so any lock held elsewhere refuses the open first. denyNone:
 // refused while another process has the file with denyAll.
-bool applySharing(int fd, OpenMode mode, Sharing sharing) {
-  if (lockedElsewhere(fd)) return false;
-  if (sharing == Sharing::denyNone) return true;
+OpenError applySharing(int fd, OpenMode mode, Sharing sharing, const std::string& path) {
+  std::optional<bool> locked = lockedElsewhere(fd, path);
+  if (!locked) return OpenError::failed;
+  if (*locked) return OpenError::refused;
+  if (sharing == Sharing::denyNone) return OpenError::none;
   flock lock = wholeFile(mode == OpenMode::read ? F_RDLCK : F_WRLCK);
-  return fcntl(fd, F_SETLK, &lock) == 0;
+  if (fcntl(fd, F_SETLK, &lock) == 0) return OpenError::none;
+  return errno == EAGAIN || errno == EACCES ? OpenError::refused : OpenError::failed;
 }
 
 // Linux lets a directory be opened for reading; DOS does not open one as a file.
 bool isDirectory(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The temporary file of a save of NAME: "~NAME.XXXXXX.tmp", the X's made
+// unique by mkostemps.
+constexpr const char* tempPrefix = "~";
+constexpr const char* tempSuffix = ".tmp";
+constexpr const char* tempUnique = ".XXXXXX";
+
+std::string temporaryName(const std::string& name) {
+  return tempPrefix + name + tempUnique + tempSuffix;
+}
+
+bool isTemporaryOf(std::string_view entry, const std::string& name) {
+  const size_t uniqueAt = std::strlen(tempPrefix) + name.size() + 1;
+  const size_t uniqueLength = std::strlen(tempUnique) - 1;
+  if (entry.size() != uniqueAt + uniqueLength + std::strlen(tempSuffix)) return false;
+  if (!entry.starts_with(tempPrefix + name + ".") || !entry.ends_with(tempSuffix)) return false;
+  std::string_view unique = entry.substr(uniqueAt, uniqueLength);
+  return std::all_of(unique.begin(), unique.end(), [](char c) { return std::isalnum(uint8_t(c)); });
+}
+
+// The temporary files of earlier saves of the file, killed before their
+// rename. Only a save of the same file, under its lock, may take them.
+void removeLeftovers(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> found;
+  while (dirent* entry = readdir(d)) {
+    if (isTemporaryOf(entry->d_name, name)) found.push_back(joinPath(dir, entry->d_name));
+  }
+  closedir(d);
+  for (const std::string& path : found) unlink(path.c_str());
 }
 
 void closeFd(int& fd) {
@@ -154,21 +220,38 @@ bool dosFileExists(std::string_view dosPath) {
   return stat(resolveDosPath(dosPath).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::optional<DosFile> DosFile::open(std::string_view dosPath, OpenMode mode, Sharing sharing) {
-  int fd = ::open(resolveDosPath(dosPath).c_str(), openFlags(mode) | O_CLOEXEC, 0644);
-  if (fd < 0) return std::nullopt;
-  DosFile file(fd);
-  if (isDirectory(fd) || !applySharing(fd, mode, sharing)) return std::nullopt;
+std::optional<DosFile> DosFile::open(std::string_view dosPath, OpenMode mode, Sharing sharing,
+                                     OpenError* error) {
+  OpenError ignored;
+  OpenError& why = error ? *error : ignored;
+  std::string path = resolveDosPath(dosPath);
+  int fd = fault(FileOp::open, path) ? -1 : ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    why = errno == ENOENT ? OpenError::missing : OpenError::failed;
+    return std::nullopt;
+  }
+  DosFile file(fd, std::move(path));
+  why = OpenError::failed;
+  if (isDirectory(fd)) {
+    why = OpenError::missing;
+    return std::nullopt;
+  }
+  why = applySharing(fd, mode, sharing, file.path_);
+  if (why != OpenError::none) return std::nullopt;
+  why = OpenError::failed;
   if (mode == OpenMode::create && ftruncate(fd, 0) != 0) return std::nullopt;
+  why = OpenError::none;
   return file;
 }
 
-DosFile::DosFile(DosFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+DosFile::DosFile(DosFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
   }
   return *this;
 }
@@ -179,6 +262,10 @@ DosFile::~DosFile() {
 
 long DosFile::read(void* buffer, size_t count) {
   auto* bytes = static_cast<uint8_t*>(buffer);
+  size_t room = count;
+  int error = fault(FileOp::read, path_, room);
+  if (error && room == 0) return -1;
+  if (room < count) count = room;
   size_t done = 0;
   while (done < count) {
     ssize_t n = ::read(fd_, bytes + done, count - done);
@@ -187,11 +274,15 @@ long DosFile::read(void* buffer, size_t count) {
     if (n == 0) break;
     done += size_t(n);
   }
+  if (error) {
+    errno = error;
+    return -1;
+  }
   return long(done);
 }
 
 long DosFile::write(const void* buffer, size_t count) {
-  return writeAll(fd_, static_cast<const uint8_t*>(buffer), count) ? long(count) : -1;
+  return writeAll(fd_, static_cast<const uint8_t*>(buffer), count, path_) ? long(count) : -1;
 }
 
 bool DosFile::seek(long offset) {
@@ -203,8 +294,32 @@ long DosFile::length() const {
   return fstat(fd_, &st) == 0 ? long(st.st_size) : -1;
 }
 
-void DosFile::close() {
-  closeFd(fd_);
+bool DosFile::truncate(long length) {
+  return length >= 0 && ftruncate(fd_, off_t(length)) == 0;
+}
+
+std::optional<std::vector<uint8_t>> DosFile::readAll() {
+  long expected = length();
+  if (expected < 0 || !seek(0)) return std::nullopt;
+  // One byte more than the length says, to see a file that grew.
+  std::vector<uint8_t> bytes(size_t(expected) + 1);
+  long got = read(bytes.data(), bytes.size());
+  if (got < 0) return std::nullopt;
+  if (got != expected) {
+    errno = EIO;
+    return std::nullopt;
+  }
+  bytes.resize(size_t(got));
+  return bytes;
+}
+
+bool DosFile::close() {
+  if (fd_ < 0) return true;
+  int error = fault(FileOp::close, path_);
+  bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (error) errno = error;
+  return closed && !error;
 }
 
 std::optional<FileLock> FileLock::acquire(std::string_view dosPath) {
@@ -219,29 +334,56 @@ std::optional<FileLock> FileLock::acquire(std::string_view dosPath) {
   return held;
 }
 
+std::optional<FileLock> FileLock::tryAcquire(std::string_view dosPath, LockTry* outcome) {
+  LockTry ignored;
+  LockTry& result = outcome ? *outcome : ignored;
+  result = LockTry::failed;
+  std::string path = resolveDosPath(dosPath) + ".lck";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return std::nullopt;
+  FileLock held(fd);
+  flock lock = wholeFile(F_WRLCK);
+  while (fcntl(fd, F_SETLK, &lock) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) result = LockTry::busy;
+    return std::nullopt;
+  }
+  result = LockTry::held;
+  return held;
+}
+
 FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 FileLock::~FileLock() {
   closeFd(fd_);
 }
 
+void setFileFaultHook(FileFaultHook hook) {
+  faultHook = std::move(hook);
+}
+
 bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes) {
   std::string target = resolveDosPath(dosPath);
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  removeLeftovers(dir, name);
   struct stat old;
   mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  std::string temp = target + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp = joinPath(slash == std::string::npos ? "" : dir, temporaryName(name));
+  int fd = mkostemps(temp.data(), int(std::strlen(tempSuffix)), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = fchmod(fd, mode) == 0 && writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+  bool ok =
+      fchmod(fd, mode) == 0 && writeAll(fd, bytes.data(), bytes.size(), temp) && fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
+    int error = errno;
     unlink(temp.c_str());
+    errno = error;
     return false;
   }
   // The rename itself is durable once the directory is synced.
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     fsync(dirFd);

@@ -6,10 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pc {
 
@@ -26,10 +29,26 @@ enum class OpenMode {
 };
 enum class Sharing { denyNone, denyAll };
 
+// Why an open failed: the file is not there (a directory is no file), another
+// process holds it, or the file system refused it some other way.
+enum class OpenError : uint8_t { none, missing, refused, failed };
+
+// The operations a fault hook can stand in the way of.
+enum class FileOp : uint8_t { open, read, write, close, lockQuery };
+// A test's stand-in for a full disk or a network file system that loses a
+// file: asked before each operation with the Linux path it acts on and, in
+// `room`, the bytes a read or write is about to move (0 otherwise). It
+// returns 0 to let the operation run, or the errno that fails it; it may
+// lower `room` to cut the transfer short (with an errno, after that many
+// bytes). Off (empty) unless a test sets it.
+using FileFaultHook = std::function<int(FileOp op, const std::string& path, size_t& room)>;
+void setFileFaultHook(FileFaultHook hook);
+
 class DosFile {
  public:
   static std::optional<DosFile> open(std::string_view dosPath, OpenMode mode,
-                                     Sharing sharing = Sharing::denyNone);
+                                     Sharing sharing = Sharing::denyNone,
+                                     OpenError* error = nullptr);
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&& other) noexcept;
   DosFile(const DosFile&) = delete;
@@ -42,19 +61,31 @@ class DosFile {
   // Position from the start of the file; false when refused.
   bool seek(long offset);
   long length() const;
-  void close();
+  // Cuts the file to `length` bytes.
+  bool truncate(long length);
+  // The whole file in one read, trusted only when the bytes read are as
+  // many as the file's length says.
+  std::optional<std::vector<uint8_t>> readAll();
+  // False when the file system reports an error on the close.
+  bool close();
   bool isOpen() const { return fd_ >= 0; }
 
  private:
-  explicit DosFile(int fd) : fd_(fd) {}
+  DosFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
+  std::string path_;  // for the fault hook
 };
 
 // An exclusive lock on "<name>.lck" beside a file that several nodes share,
-// held while the object lives. Waits for another holder to let go.
+// held while the object lives.
+enum class LockTry : uint8_t { held, busy, failed };
 class FileLock {
  public:
+  // Waits for another holder to let go; for programs without a door.
   static std::optional<FileLock> acquire(std::string_view dosPath);
+  // One try that never blocks; `outcome` says whether another holder has it
+  // (busy) or the lock file cannot be had at all (failed).
+  static std::optional<FileLock> tryAcquire(std::string_view dosPath, LockTry* outcome = nullptr);
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&&) = delete;
   FileLock(const FileLock&) = delete;
@@ -66,8 +97,11 @@ class FileLock {
 };
 
 // Replaces a whole file: the bytes go to a temporary file in the same
-// directory, which is synced and renamed over the old one. On any failure the
-// old file stays as it was and the result is false.
+// directory, "~NAME.XXXXXX.tmp", which is synced and renamed over the old
+// one. On any failure the old file stays as it was, errno says why, and the
+// result is false. Run it holding the lock every writer of the file takes:
+// it first removes the temporary files an earlier save of the same file
+// left behind when it was killed before its rename.
 bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes);
 
 }  // namespace pc

@@ -8,6 +8,8 @@
 
 namespace records {
 
+// Both bulletins rewritten whole. They are a view of the score file and are
+// written only as part of its save, under its lock, which is their lock too.
 void writeBulletins();
 
 // Last month's top scorer; nothing when qvx.lms cannot be opened. A short

@@ -1,8 +1,10 @@
 #include "records/play_log.h"
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "door/bbs/door_state.h"
 #include "door/terminal/output.h"
@@ -10,7 +12,10 @@
 #include "game/output.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "records/file_trouble.h"
+#include "records/lock_wait.h"
 #include "records/play_log_record.h"
+#include "records/shared_file.h"
 
 namespace records {
 namespace {
@@ -18,7 +23,7 @@ namespace {
 constexpr const char* logName = "qvx.usr";
 
 // What the scan of the log decided.
-enum class Scan { play, refused, missing, missingNotCreated, resetFailed };
+enum class Scan { play, refused, missing, missingNotCreated, resetFailed, unlocked, unreadable };
 
 std::array<uint8_t, playLogRecordSize> placeholder(int16_t rounds) {
   PlayLogRecord r;
@@ -28,7 +33,12 @@ std::array<uint8_t, playLogRecordSize> placeholder(int16_t rounds) {
   return encodePlayLogRecord(r);
 }
 
-bool writePlaceholder(int16_t rounds) { return pc::replaceFile(logName, placeholder(rounds)); }
+// The log started afresh; a failure is reported at once, with its reason.
+bool writePlaceholder(int16_t rounds) {
+  if (pc::replaceFile(logName, placeholder(rounds))) return true;
+  reportFileTrouble("cannot write", logName, std::strerror(errno));
+  return false;
+}
 
 template <size_t N>
 bool sameText(const char (&field)[N], std::string_view text) {
@@ -38,23 +48,31 @@ bool sameText(const char (&field)[N], std::string_view text) {
 // Reads the log for the caller's records of today; with no record of today
 // at all the log starts the day afresh.
 Scan scanLog() {
-  auto lock = pc::FileLock::acquire(logName);
-  auto file = pc::DosFile::open(logName, pc::OpenMode::read);
-  if (!file) return writePlaceholder(2) ? Scan::missing : Scan::missingNotCreated;
+  auto lock = waitForLock(logName);
+  if (!lock) return Scan::unlocked;
+  std::vector<uint8_t> log;
+  switch (readSharedFile(logName, log)) {
+    case SharedRead::whole:
+      break;
+    case SharedRead::missing:
+      return writePlaceholder(2) ? Scan::missing : Scan::missingNotCreated;
+    case SharedRead::failed:
+      reportFileTrouble("cannot read", logName, std::strerror(errno));
+      return Scan::unreadable;
+  }
   std::string_view today = door::fieldText(door::callerInfo.todayDate);
   std::string_view caller = door::fieldText(door::callerInfo.fullName);
   game::GameState& g = game::gameState;
   bool seenToday = false;
-  std::array<uint8_t, playLogRecordSize> bytes;
-  while (file->read(bytes.data(), bytes.size()) == long(bytes.size())) {
-    g.playLogEntry = decodePlayLogRecord(bytes);
+  // A partial record at the end is not looked at.
+  for (size_t at = 0; at + playLogRecordSize <= log.size(); at += playLogRecordSize) {
+    g.playLogEntry = decodePlayLogRecord(std::span(log).subspan(at).first<playLogRecordSize>());
     if (!sameText(g.playLogEntry.date, today)) continue;
     seenToday = true;
     if (!sameText(g.playLogEntry.name, caller)) continue;
     if (g.playLogEntry.rounds >= game::quizConfig.roundsPerDay) return Scan::refused;
     g.roundsToday = g.playLogEntry.rounds;
   }
-  file->close();
   if (!seenToday && !writePlaceholder(1)) return Scan::resetFailed;
   return Scan::play;
 }
@@ -75,6 +93,25 @@ void reportMissingLog() {
   pc::delay(4000);
 }
 
+// One record at the end of the log, under its lock: a partial record left
+// at the end is cut away first, and a record the disk takes only part of is
+// cut away again, so that the log stays whole records. False when the record
+// is not on the disk (and that has been reported).
+bool appendRecord(const std::array<uint8_t, playLogRecordSize>& bytes) {
+  auto lock = waitForLock(logName);
+  if (!lock) return false;
+  auto file = openSharedFile(logName, pc::OpenMode::append);
+  long length = file ? file->length() : -1;
+  long whole = length - length % long(playLogRecordSize);
+  bool written = length >= 0 && (whole == length || file->truncate(whole)) &&
+                 file->write(bytes.data(), bytes.size()) == long(bytes.size());
+  if (written) return true;
+  int error = errno;
+  if (length >= 0) file->truncate(whole);
+  reportFileTrouble("cannot write", logName, std::strerror(error));
+  return false;
+}
+
 }  // namespace
 
 void checkPlayLog() {
@@ -91,7 +128,13 @@ void checkPlayLog() {
       reportMissingLog();
       endWith("\n\n\rCan't open file QVX.USR ");
     case Scan::resetFailed:
+    case Scan::unlocked:
       endWith("\n\rCan't open file QVX.USR ");
+    case Scan::unreadable:
+      door::doorClearScreen();
+      door::doorSetColour(12);
+      door::doorPrint("\r\nCan't read file QVX.USR");
+      endWith("\r\nNotify Sysop of failure");
   }
   game::GameState& g = game::gameState;
   g.playLogEntry = PlayLogRecord{};
@@ -102,15 +145,7 @@ void checkPlayLog() {
 void appendPlayLog() {
   game::GameState& g = game::gameState;
   g.playLogEntry.rounds = g.roundsToday;
-  auto bytes = encodePlayLogRecord(g.playLogEntry);
-  bool written = false;
-  {
-    auto lock = pc::FileLock::acquire(logName);
-    if (auto file = pc::DosFile::open(logName, pc::OpenMode::append)) {
-      written = file->write(bytes.data(), bytes.size()) == long(bytes.size());
-    }
-  }
-  if (written) return;
+  if (appendRecord(encodePlayLogRecord(g.playLogEntry))) return;
   door::doorClearScreen();
   door::doorSetColour(12);
   door::doorPrint("\r\nCan't open file QVX.USR");

@@ -1,5 +1,8 @@
 #include "records/score_table.h"
 
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -10,6 +13,10 @@
 #include "pc/machine.h"
 #include "records/bulletins.h"
 #include "records/score_sort.h"
+#include "records/closing_screen.h"
+#include "records/file_trouble.h"
+#include "records/lock_wait.h"
+#include "records/shared_file.h"
 
 namespace records {
 
@@ -36,25 +43,40 @@ ScoreRecord newCallerRecord() {
   return r;
 }
 
-// Reads every whole record of the file into the table; the caller's slot is
-// the last that bears the caller's name, or a new one behind the others.
-// False when the file cannot be opened. `found` is called for each of the
-// caller's records.
+// What reading the score file found: records, no file, or a file that
+// cannot be trusted.
+enum class TableRead { opened, missing, failed };
+
+// A file that could not be trusted: said on standard error and on screen.
+void reportUnreadable(const char* consequence) {
+  std::string reason = std::string(std::strerror(errno)) + consequence;
+  reportFileTrouble("cannot read", scoreFile, reason.c_str());
+  door::doorSetColour(12);
+  door::doorPrint("\n\r\n\r\n\r\n\r           Can't read file QVX.SCR");
+  door::doorPrint("\n\r                       Notify Sysop of failure");
+  pc::delay(2000);
+}
+
+// Reads every whole record of the file into the table, read in one block;
+// the caller's slot is the last that bears the caller's name, or a new one
+// behind the others. `found` is called for each of the caller's records. A
+// file that cannot be trusted leaves the table as it was.
 template <typename Found>
-bool readTable(Found found) {
+TableRead readTable(Found found) {
+  std::vector<uint8_t> file;
+  SharedRead read = readSharedFile(scoreFile, file);
+  if (read == SharedRead::failed) return TableRead::failed;
   ScoreTable& t = scoreTable;
   t.slots.clear();
-  auto file = pc::DosFile::open(scoreFile, pc::OpenMode::read);
-  if (!file) {
+  if (read == SharedRead::missing) {
     t.slots.push_back(newCallerRecord());
     t.callerIndex = 0;
-    return false;
+    return TableRead::missing;
   }
   door::doorSetColour(15);
-  std::array<uint8_t, scoreRecordSize> bytes;
   bool callerFound = false;
-  while (file->read(bytes.data(), bytes.size()) == long(bytes.size())) {
-    t.slots.push_back(decodeScoreRecord(bytes));
+  for (size_t at = 0; at + scoreRecordSize <= file.size(); at += scoreRecordSize) {
+    t.slots.push_back(decodeScoreRecord(std::span(file).subspan(at, scoreRecordSize)));
     const ScoreRecord& r = t.slots.back();
     if (door::fieldText(r.name) != callerName()) continue;
     callerFound = true;
@@ -66,19 +88,24 @@ bool readTable(Found found) {
     t.slots.push_back(newCallerRecord());
     game::gameState.nextQuestion = 1;
   }
-  return true;
+  return TableRead::opened;
 }
 
 }  // namespace
 
 void loadScoreTable() {
   game::GameState& g = game::gameState;
-  bool opened = readTable([&](const ScoreRecord& r) {
+  TableRead read = readTable([&](const ScoreRecord& r) {
     printTotalAt(callerRow, r.total);
     g.callerTotal = r.total;
     g.nextQuestion = uint16_t(r.nextQuestion);
   });
-  if (!opened) {
+  if (read == TableRead::failed) {
+    // A total read from a partial table would be saved over the caller's own.
+    reportUnreadable("");
+    showClosingScreen();
+  }
+  if (read == TableRead::missing) {
     g.nextQuestion = 1;
     return;
   }
@@ -92,10 +119,13 @@ void showScorePanel() {
   printTotalAt(leaderRow, scoreTable.callerIndex == 0 ? g.callerTotal : scoreTable.slots[0].total);
 }
 
-void reloadScoreTable() {
+bool reloadScoreTable() {
   uint16_t nextQuestion = game::gameState.nextQuestion;
-  readTable([](const ScoreRecord&) {});
+  TableRead read = readTable([](const ScoreRecord&) {});
   game::gameState.nextQuestion = nextQuestion;  // the caller's values stay as played
+  if (read != TableRead::failed) return true;
+  reportUnreadable("; nothing saved");
+  return false;
 }
 
 bool saveScoreTable() {
@@ -106,14 +136,19 @@ bool saveScoreTable() {
     bytes.insert(bytes.end(), b.begin(), b.end());
   }
   if (pc::replaceFile(scoreFile, bytes)) return true;
+  reportFileTrouble("cannot write", scoreFile, std::strerror(errno));
+  showScoreNotSaved();
+  return false;
+}
+
+void showScoreNotSaved() {
   door::doorSetColour(12);
   door::doorPrint("\n\r\n\r\n\r\n\r           Can't open file QVX.SCR");
   door::doorPrint("\n\r                       Notify Sysop of failure");
   pc::delay(2000);
-  return false;
 }
 
-void recordCallerScore() {
+void recordCallerScore(void (*afterSave)()) {
   const game::GameState& g = game::gameState;
   ScoreRecord r = newCallerRecord();
   r.total = g.callerTotal;
@@ -121,9 +156,12 @@ void recordCallerScore() {
   scoreTable.slots[scoreTable.callerIndex] = r;
   sortScoreTable(scoreTable);
   saveScoreTable();
+  if (afterSave) afterSave();
   writeBulletins();
 }
 
-std::optional<pc::FileLock> lockScoreFile() { return pc::FileLock::acquire(scoreFile); }
+std::optional<pc::FileLock> lockScoreFile() {
+  return waitForLock(scoreFile);
+}
 
 }  // namespace records

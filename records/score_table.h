@@ -21,16 +21,22 @@ struct ScoreTable {
 };
 extern ScoreTable scoreTable;
 
+// A file that cannot be trusted ends the door.
 void loadScoreTable();
 void showScorePanel();
-void reloadScoreTable();
+// False when the file cannot be trusted (reported); the table is then as it
+// was, and nothing may be saved from it.
+bool reloadScoreTable();
 // The caller's entry into the table; the table sorted, saved, and the
-// bulletins rewritten.
-void recordCallerScore();
+// bulletins rewritten. `afterSave` runs between the save and the bulletins.
+void recordCallerScore(void (*afterSave)() = nullptr);
 // The sort that recordCallerScore uses is in records/score_sort.h.
 bool saveScoreTable();
+// The caller told that the score file could not be written, and a pause.
+void showScoreNotSaved();
 
-// Held from the reload of the table through its save.
+// Held from the reload of the table through its save (and the play-log
+// record and the bulletins behind it); nothing when it could not be had.
 std::optional<pc::FileLock> lockScoreFile();
 
 }  // namespace records

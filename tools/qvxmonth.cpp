@@ -5,6 +5,7 @@
 // score file. It holds the lock the doors hold while they save.
 //   qvxmonth          exit status 0, or 1 when a file cannot be written
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -69,7 +70,13 @@ std::string archiveName(std::pair<int, int> month, const fs::path& dir) {
 }  // namespace
 
 int main() {
+  // qvx.lms is written only here, and always under this lock too.
   auto lock = pc::FileLock::acquire(scoreFile);
+  if (!lock) {
+    std::fprintf(stderr, "qvxmonth: cannot lock %s: %s: nothing changed\n", scoreFile,
+                 std::strerror(errno));
+    return 1;
+  }
   std::string scores = pc::resolveDosPath(scoreFile);
   std::optional<records::ScoreRecord> winner = leader(scores);
   if (!winner) {

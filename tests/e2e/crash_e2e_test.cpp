@@ -224,13 +224,11 @@ TEST(CrashE2e, KilledWhileSavingLeavesTheOldFileOrTheWholeNewOne) {
   std::cout << seen.str();
 
   // The next caller of each board plays a round and saves over whatever the
-  // kill left, temporary files included.
+  // kill left; its saves take the kill's temporary files away.
   std::vector<std::string> scoresBefore, logBefore;
-  std::vector<std::vector<std::string>> strayBefore;
   for (auto& b : boards) {
     scoresBefore.push_back(b->bbs.read("qvx.scr"));
     logBefore.push_back(b->bbs.read("qvx.usr"));
-    strayBefore.push_back(strayFiles(b->bbs));
     b->door = b->bbs.startDoor(b->bbs.addNode(2, "NEXT CALLER", settings));
     ASSERT_TRUE(b->door);
   }
@@ -249,7 +247,7 @@ TEST(CrashE2e, KilledWhileSavingLeavesTheOldFileOrTheWholeNewOne) {
     EXPECT_TRUE(b.bbs.read("qvx.scr") == scoreFile(expected)) << "the next save";
     EXPECT_EQ(b.bbs.read("qvx.usr"), logBefore[run] + playLogRecordBytes("NEXT CALLER", today, 1));
     EXPECT_TRUE(wholeBulletin(b.bbs.read("qvxbull.txt"), "", 10));
-    EXPECT_EQ(strayFiles(b.bbs), strayBefore[run]) << "the next save leaves nothing behind";
+    EXPECT_TRUE(strayFiles(b.bbs).empty()) << "the next save takes away what the kill left";
   }
   if (todayText() != today) GTEST_SKIP() << "the visits ran past midnight";
 }

@@ -13,6 +13,7 @@
 #include "game/game_state.h"
 #include "records/score_table.h"
 #include "tests/game/visit_fixture.h"
+#include "tests/support/file_faults.h"
 
 namespace {
 
@@ -246,29 +247,163 @@ TEST_F(GameOverTest, VisitOfTwoRoundsStoresTheSortedTableAndOneLogRecord) {
   EXPECT_EQ(readFile("qvx.usr"), openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, 2));
 }
 
-TEST_F(GameOverTest, DoorThatMustEndAtAPromptOfGameOver) {
+TEST_F(GameOverTest, DoorThatMustEndAfterACompletedRoundStillSavesIt) {
   struct Case {
     const char* what;
     std::string keysBefore;  // at the further-round prompt
+    int atMs;                // from the prompt (or from the keys before it)
     int exitCode;
-    bool saved;
   };
   const Case cases[] = {
-      // The further round starts and its first step ends the program.
-      {"further-round prompt", "", 1, false},
+      // The round is saved and logged, then the door ends as it would at a
+      // further round's first question.
+      {"during GAME OVER", "", -1000, 1},
+      {"further-round prompt", "", 50, 1},
       // The top scores are shown without waiting, then the closing screen.
-      {"top-scores prompt", "n", 0, true},
+      {"top-scores prompt", "n", 50, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     nextVisit();
     const unsigned promptAt = firstRoundDone();
     const unsigned at = c.keysBefore.empty() ? promptAt : keysAt(promptAt + keyStep, c.keysBefore);
-    machine().after(at + 50, [] { door::doorState.doorExit = 1; });
+    machine().after(unsigned(int(at) + c.atMs), [] { door::doorState.doorExit = 1; });
     EXPECT_EQ(runDoor(), c.exitCode);
+    EXPECT_EQ(readFile("qvx.scr"), scoreRecordBytes("JOHN DOE", visitDate, 300, 21));
+    EXPECT_EQ(readFile("qvx.usr"), openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, 1));
+    EXPECT_NE(readFile("qvx.blt").find("JOHN DOE"), std::string::npos);
+  }
+}
+
+// A door killed between the score file and the play log would leave its
+// rounds uncounted: the record is on the disk before the bulletins start.
+TEST_F(GameOverTest, PlayLogRecordFollowsTheScoreFileBeforeTheBulletins) {
+  struct Case {
+    const char* what;
+    std::string keys;  // at the further-round prompt
+    int16_t rounds;
+  };
+  const Case cases[] = {{"further round declined", "n", 1},
+                        {"quit during a further round", "\r1q", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nextVisit();
+    std::string logAtBulletin, scoresAtBulletin;
+    qvxtest::FileFaults watch([&](pc::FileOp op, const std::string& path, size_t&) {
+      if (op == pc::FileOp::write && qvxtest::about(path, "qvx.blt") && logAtBulletin.empty()) {
+        logAtBulletin = readFile("qvx.usr");
+        scoresAtBulletin = readFile("qvx.scr");
+      }
+      return 0;
+    });
+    const unsigned last = keysAt(firstRoundDone() + keyStep, c.keys);
+    keysAt(last + keyStep, "n");
+    EXPECT_EQ(runDoor(), 0);
+    EXPECT_EQ(scoresAtBulletin, scoreRecordBytes("JOHN DOE", visitDate, 300, 21));
+    EXPECT_EQ(logAtBulletin, openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, c.rounds));
+  }
+}
+
+// A save that does not reach the disk is said on standard error, away from
+// a caller whose line is standard output; the visit goes on to its closing
+// screen, and the door's exit status tells the BBS.
+TEST_F(GameOverTest, SaveThatFailsIsReportedAndEndsWithStatusOne) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"full disk under the score file", "qvx.scr",
+       "quizdoor: cannot write qvx.scr: No space left"},
+      {"full disk under the play log", "qvx.usr", "quizdoor: cannot write qvx.usr: No space left"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nextVisit();
+    bool full = false;  // from the further-round prompt on
+    qvxtest::FileFaults disk([&](pc::FileOp op, const std::string& path, size_t&) {
+      return full && op == pc::FileOp::write && qvxtest::about(path, c.file) ? ENOSPC : 0;
+    });
+    std::string prompt;
+    const unsigned last = keysAt(firstRoundDone() + keyStep, "n");
+    machine().after(last - 50, [&] { full = true; });
+    machine().after(last + 6000, [&] { prompt = text(12, 18, 47); });
+    keysAt(last + 7000, "n");
+    testing::internal::CaptureStderr();
+    const int code = runDoor();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(errors.find(c.report), std::string::npos) << errors;
+    EXPECT_EQ(output().find("quizdoor:"), std::string::npos);
+    EXPECT_EQ(prompt, topScoresPrompt);
+    EXPECT_NE(screen().find("Thank You for using QUORVEX"), std::string::npos);
+  }
+}
+
+// Another node's hold on a lock file: a lock of an open file description,
+// which keeps out the door's own fcntl locks even in this process.
+class OtherNodesLock {
+ public:
+  explicit OtherNodesLock(const char* path) : fd_(open(path, O_RDWR | O_CREAT, 0644)) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &whole) == 0;
+  }
+  ~OtherNodesLock() { letGo(); }
+  bool held() const { return held_; }
+  void letGo() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// The door waits for the score file's lock awake: a hang-up still reaches
+// it, and a door that must end waits 10 seconds more, then leaves every
+// file as it was.
+TEST_F(GameOverTest, LockHeldByAnotherNodeIsWaitedForWithTheDoorAwake) {
+  struct Case {
+    const char* what;
+    std::optional<unsigned> hangUpMs;  // into the wait
+    unsigned letGoMs;
+    bool saved;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"let go long after, caller still there", std::nullopt, 30000, true, 0},
+      {"let go 5 s after a hang-up", 2000, 7000, true, 0},
+      {"still held 10 s after a hang-up", 2000, 60000, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nextVisit();
+    OtherNodesLock other("qvx.scr.lck");
+    ASSERT_TRUE(other.held());
+    const int64_t start = nowMs();
+    const unsigned last = keysAt(firstRoundDone() + keyStep, "n");
+    if (c.hangUpMs) machine().after(last + *c.hangUpMs, [this] { machine().requestHangup(); });
+    machine().after(last + c.letGoMs, [&] { other.letGo(); });
+    keysAt(last + c.letGoMs + keyStep, "n");
+    testing::internal::CaptureStderr();
+    const int code = runDoor();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.exitCode);
     EXPECT_EQ(fileExists("qvx.scr"), c.saved);
     EXPECT_EQ(readFile("qvx.usr"),
-              c.saved ? openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, 1) : openPlayLog);
+              openPlayLog + (c.saved ? playLogRecordBytes("JOHN DOE", visitDate, 1) : ""));
+    EXPECT_EQ(fileExists("qvx.blt"), c.saved);
+    if (!c.saved) {
+      EXPECT_NE(errors.find("quizdoor: cannot lock qvx.scr: another node holds it"),
+                std::string::npos)
+          << errors;
+      EXPECT_GE(nowMs() - start, last + *c.hangUpMs + 10000);
+      EXPECT_LT(nowMs() - start, last + *c.hangUpMs + 13000);
+    }
   }
 }
 

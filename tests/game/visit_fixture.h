@@ -35,6 +35,8 @@ class VisitFixture : public GameFixture {
     game::resetGame();
     records::scoreTable = records::ScoreTable{};
     std::remove("qvx.scr");
+    std::remove("qvx.blt");
+    std::remove("qvxg.ans");
     writeFile("qvx.usr", openPlayLog);
   }
 

@@ -289,6 +289,39 @@ TEST_F(DosFilesTest, FileLockHoldsALockFileBesideTheFile) {
   EXPECT_TRUE(lockFileFree(path("qvx.scr.lck")));
 }
 
+TEST_F(DosFilesTest, TryAcquireNeverWaitsAndSaysWhyNot) {
+  writeFile("qvx.scr", "");
+  // Another holder: a lock of an open file description, which keeps out
+  // this process's own fcntl locks.
+  int other = open(path("qvx.scr.lck").c_str(), O_RDWR | O_CREAT, 0644);
+  flock whole{};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(other, F_OFD_SETLK, &whole), 0);
+  struct Case {
+    const char* what;
+    std::string name;
+    bool othersHold;
+    pc::LockTry outcome;
+  };
+  const Case cases[] = {
+      {"held by another", "QVX.SCR", true, pc::LockTry::busy},
+      {"let go", "QVX.SCR", false, pc::LockTry::held},
+      {"no directory for the lock file", "NODIR\\QVX.SCR", false, pc::LockTry::failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.othersHold && other >= 0) {
+      close(other);
+      other = -1;
+    }
+    pc::LockTry outcome = pc::LockTry::held;
+    auto lock = pc::FileLock::tryAcquire(path(c.name), &outcome);
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(lock.has_value(), c.outcome == pc::LockTry::held);
+  }
+}
+
 TEST_F(DosFilesTest, FileLockFailsWhereNoLockFileCanBeMade) {
   EXPECT_FALSE(pc::FileLock::acquire(path("NODIR\\QVX.SCR")));
 }
@@ -345,6 +378,41 @@ TEST_F(DosFilesTest, ReplaceFileThatCannotBeWrittenKeepsTheOldContent) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(readFile("qvx.scr"), "old content");
   EXPECT_EQ(entries(), std::set<std::string>{"qvx.scr"});
+}
+
+TEST_F(DosFilesTest, ReplaceFileWritesATemporaryNamedAfterItsTarget) {
+  std::vector<std::string> written;
+  pc::setFileFaultHook([&](pc::FileOp op, const std::string& p, size_t&) {
+    if (op == pc::FileOp::write) written.push_back(p.substr(p.rfind('/') + 1));
+    return 0;
+  });
+  const uint8_t bytes[] = {'n', 'e', 'w'};
+  EXPECT_TRUE(pc::replaceFile(path("QVX.SCR"), bytes));
+  pc::setFileFaultHook({});
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_TRUE(written[0].starts_with("~QVX.SCR.") && written[0].ends_with(".tmp")) << written[0];
+  EXPECT_EQ(written[0].size(), std::string("~QVX.SCR.XXXXXX.tmp").size()) << written[0];
+}
+
+// A save killed between writing its temporary file and the rename leaves
+// the temporary file, as big as the file itself; the next save of the same
+// file, under the same lock, takes it away, and nothing else.
+TEST_F(DosFilesTest, ReplaceFileRemovesWhatAKilledSaveOfTheSameFileLeft) {
+  writeFile("qvx.scr", "old");
+  const std::set<std::string> leftovers = {"~qvx.scr.Ab12Cd.tmp", "~qvx.scr.zzzzzz.tmp"};
+  const std::set<std::string> others = {
+      "~qvx.usr.Ab12Cd.tmp",  // another file's
+      "qvx.scr.backup",       // the sysop's
+      "~qvx.scr.toolong.tmp", "~qvx.scr.Ab12Cd.tmp.keep", "~qvx.scr..tmp", "qvx.scr.lck",
+  };
+  for (const std::string& name : leftovers) writeFile(name, "half a save");
+  for (const std::string& name : others) writeFile(name, "kept");
+  const uint8_t bytes[] = {'n', 'e', 'w'};
+  EXPECT_TRUE(pc::replaceFile(path("QVX.SCR"), bytes));
+  std::set<std::string> expected = others;
+  expected.insert("qvx.scr");
+  EXPECT_EQ(entries(), expected);
+  EXPECT_EQ(readFile("qvx.scr"), "new");
 }
 
 }  // namespace

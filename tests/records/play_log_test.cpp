@@ -1,3 +1,5 @@
+#include "records/play_log.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,8 +8,8 @@
 
 #include "door/bbs/door_state.h"
 #include "game/game_state.h"
-#include "records/play_log.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/file_faults.h"
 
 namespace {
 
@@ -53,7 +55,10 @@ TEST_F(PlayLogTest, MissingLogIsCreatedWithPlaceholderAndTheVisitEnds) {
 
 TEST_F(PlayLogTest, LogThatCannotBeCreatedSaysSo) {
   std::filesystem::create_directory("qvx.usr");  // neither readable nor replaceable
-  EXPECT_EQ(check(), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(check(), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("quizdoor: cannot write qvx.usr: "),
+            std::string::npos);
   EXPECT_NE(screen().find("Can't open file QVX.USR"), std::string::npos);
   EXPECT_GE(nowMs(), 8000);
 }
@@ -165,6 +170,101 @@ TEST_F(PlayLogTest, AppendThatFailsTellsTheCallerAndPlayGoesOn) {
   EXPECT_EQ(row(3).substr(0, 23), "Notify Sysop of failure");
   EXPECT_EQ(attr(2, 1), 0x0C);
   EXPECT_GE(nowMs(), 3000);
+}
+
+// Records are 37 bytes from the start of the file, or every later one is
+// misread: an append writes a whole record or nothing, and cuts a partial one
+// left at the end away first.
+TEST_F(PlayLogTest, AppendKeepsTheLogWholeRecords) {
+  struct Case {
+    const char* what;
+    std::string tail;  // behind the whole records
+    size_t diskRoom;   // bytes the disk takes before it is full
+    bool appended;
+  };
+  const std::string partial = record("BOB", today, 1);
+  const Case cases[] = {
+      {"a partial record at the end", partial.substr(0, 20), 1000, true},
+      {"a record short of its last byte", partial.substr(0, 36), 1000, true},
+      {"a disk full after part of the record", "", 20, false},
+      {"a full disk and a partial record", partial.substr(0, 5), 20, false},
+  };
+  const std::string whole = placeholder1 + record("ANN", today, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("qvx.usr", whole + c.tail);
+    game::gameState = game::GameState{};
+    std::strcpy(game::gameState.playLogEntry.name, "JOHN DOE");
+    std::strcpy(game::gameState.playLogEntry.date, today.c_str());
+    game::gameState.roundsToday = 1;
+    qvxtest::FileFaults disk([&](pc::FileOp op, const std::string& path, size_t& room) {
+      if (op != pc::FileOp::write || !qvxtest::named(path, "qvx.usr") || room <= c.diskRoom) {
+        return 0;
+      }
+      room = c.diskRoom;
+      return ENOSPC;
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run([] { records::appendPlayLog(); }), -1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile("qvx.usr"), whole + (c.appended ? record("JOHN DOE", today, 1) : ""));
+    EXPECT_EQ(game::gameState.filesFailed, c.appended ? 0 : 1);
+  }
+}
+
+// Misread as an end of file, a log lost under the lock would hold no record
+// of today and be cut back, taking every record of the day with it.
+TEST_F(PlayLogTest, ScanOfALogThatCannotBeTrustedLeavesItAndEndsTheDoor) {
+  const std::string log = placeholder1 + record("ANN", today, 2) + record("JOHN DOE", today, 1);
+  for (const qvxtest::LostFile& lost : qvxtest::lostFiles) {
+    SCOPED_TRACE(lost.what);
+    writeFile("qvx.usr", log);
+    game::gameState = game::GameState{};
+    qvxtest::FileFaults faults(qvxtest::losing("qvx.usr", lost, 37));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(check(), 1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile("qvx.usr"), log);
+    EXPECT_NE(errors.find("quizdoor: cannot read qvx.usr: "), std::string::npos) << errors;
+    EXPECT_NE(screen().find("Can't read file QVX.USR"), std::string::npos);
+  }
+}
+
+TEST_F(PlayLogTest, ALogLostOnceIsReadAgain) {
+  const std::string log = placeholder1 + record("ANN", today, 2) + record("JOHN DOE", today, 1);
+  for (const qvxtest::LostFile& lost : qvxtest::lostFiles) {
+    SCOPED_TRACE(lost.what);
+    writeFile("qvx.usr", log);
+    game::gameState = game::GameState{};
+    qvxtest::FileFaults faults(qvxtest::once(qvxtest::losing("qvx.usr", lost, 37)));
+    EXPECT_EQ(check(), -1);
+    EXPECT_EQ(game::gameState.roundsToday, 1);
+    EXPECT_EQ(readFile("qvx.usr"), log);
+  }
+}
+
+TEST_F(PlayLogTest, AppendToALogThatCannotBeOpenedIsTriedAgain) {
+  struct Case {
+    const char* what;
+    bool lostOnce;
+  };
+  const Case cases[] = {{"lost once", true}, {"lost for good", false}};
+  const qvxtest::LostFile lost = qvxtest::lostFiles[1];  // the lock query fails
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("qvx.usr", placeholder1);
+    game::gameState = game::GameState{};
+    ASSERT_EQ(check(), -1);
+    game::gameState.roundsToday = 1;
+    auto hook = qvxtest::losing("qvx.usr", lost, 37);
+    qvxtest::FileFaults faults(c.lostOnce ? qvxtest::once(hook) : hook);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run([] { records::appendPlayLog(); }), -1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile("qvx.usr"), placeholder1 + (c.lostOnce ? record("JOHN DOE", today, 1) : ""));
+    EXPECT_EQ(game::gameState.filesFailed, c.lostOnce ? 0 : 1);
+    EXPECT_EQ(errors.find("quizdoor: cannot write qvx.usr: ") != std::string::npos, !c.lostOnce);
+  }
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "records/end_of_play.h"
 #include "records/score_sort.h"
 #include "tests/records/records_fixture.h"
+#include "tests/support/file_faults.h"
 
 namespace {
 
@@ -281,6 +283,84 @@ TEST_F(ScoreTableTest, BulletinsAreWrittenEvenWhenTheSaveFails) {
   EXPECT_EQ(nowMs(), 2000);
   EXPECT_NE(readFile("qvx.blt").find("JOHN DOE"), std::string::npos);
   EXPECT_NE(readFile("qvxg.ans").find("JOHN DOE"), std::string::npos);
+}
+
+TEST_F(ScoreTableTest, EndOfPlayOnAFileThatCannotBeTrustedSavesNothing) {
+  const std::string others = scoreRecordBytes("ANN", "12/01/26", 500, 41) +
+                             scoreRecordBytes("BOB", "12/02/26", 400, 21) +
+                             scoreRecordBytes("JOHN DOE", "12/03/26", 100, 61);
+  for (const qvxtest::LostFile& lost : qvxtest::lostFiles) {
+    SCOPED_TRACE(lost.what);
+    writeFile("qvx.scr", others);
+    std::remove("qvx.usr");
+    std::remove("qvx.blt");
+    game::gameState = game::GameState{};
+    ASSERT_EQ(run([] { records::loadScoreTable(); }), -1);
+    game::gameState.callerTotal = 400;
+    qvxtest::FileFaults faults(qvxtest::losing("qvx.scr", lost, records::scoreRecordSize));
+    bool saved = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run([&] { saved = records::saveVisit(true); }), -1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFile("qvx.scr"), others);
+    EXPECT_FALSE(fileExists("qvx.usr"));
+    EXPECT_FALSE(fileExists("qvx.blt"));
+    EXPECT_NE(errors.find("quizdoor: cannot read qvx.scr: "), std::string::npos) << errors;
+    EXPECT_NE(screen().find("Can't read file QVX.SCR"), std::string::npos);
+    EXPECT_EQ(game::gameState.filesFailed, 1);
+  }
+}
+
+TEST_F(ScoreTableTest, AFileLostOnceIsReadAgainAndEveryoneKept) {
+  const std::string ann = scoreRecordBytes("ANN", "12/01/26", 500, 41);
+  for (const qvxtest::LostFile& lost : qvxtest::lostFiles) {
+    SCOPED_TRACE(lost.what);
+    writeFile("qvx.scr", ann + scoreRecordBytes("BOB", "12/02/26", 10, 21));
+    game::gameState = game::GameState{};
+    ASSERT_EQ(run([] { records::loadScoreTable(); }), -1);
+    game::gameState.callerTotal = 300;
+    game::gameState.nextQuestion = 21;
+    // Only the first operation that meets the fault fails.
+    qvxtest::FileFaults faults(
+        qvxtest::once(qvxtest::losing("qvx.scr", lost, records::scoreRecordSize)));
+    EXPECT_EQ(run([] { records::saveVisit(true); }), -1);
+    EXPECT_EQ(readFile("qvx.scr"), ann + scoreRecordBytes("JOHN DOE", visitDate, 300, 21) +
+                                       scoreRecordBytes("BOB", "12/02/26", 10, 21));
+    EXPECT_EQ(game::gameState.filesFailed, 0);
+  }
+}
+
+TEST_F(ScoreTableTest, EndOfPlayWithoutALockFileSavesNothingAndSaysSo) {
+  const std::string ann = scoreRecordBytes("ANN", "12/01/26", 500, 41);
+  writeFile("qvx.scr", ann);
+  std::filesystem::create_directory("qvx.scr.lck");  // no lock file can be made
+  ASSERT_EQ(run([] { records::loadScoreTable(); }), -1);
+  game::gameState.callerTotal = 100;
+  bool saved = true;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run([&] { saved = records::saveVisit(true); }), -1);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(readFile("qvx.scr"), ann);
+  EXPECT_FALSE(fileExists("qvx.usr"));
+  EXPECT_NE(errors.find("quizdoor: cannot lock qvx.scr: "), std::string::npos) << errors;
+  EXPECT_NE(screen().find("           Can't open file QVX.SCR"), std::string::npos);
+  EXPECT_NE(screen().find("                       Notify Sysop of failure"), std::string::npos);
+  EXPECT_EQ(game::gameState.filesFailed, 1);
+}
+
+TEST_F(ScoreTableTest, LoadOfAFileThatCannotBeTrustedEndsTheDoor) {
+  const std::string ann = scoreRecordBytes("ANN", "12/01/26", 500, 41);
+  writeFile("qvx.scr", ann);
+  qvxtest::FileFaults faults(
+      qvxtest::losing("qvx.scr", qvxtest::lostFiles[2], records::scoreRecordSize));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run([] { records::loadScoreTable(); }), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("quizdoor: cannot read qvx.scr: "),
+            std::string::npos);
+  EXPECT_EQ(readFile("qvx.scr"), ann);
+  EXPECT_FALSE(fileExists("qvx.blt"));
 }
 
 }  // namespace

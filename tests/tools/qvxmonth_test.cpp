@@ -59,6 +59,16 @@ TEST_F(QvxmonthTest, LeaderBecomesLastMonthsWinnerAndTheScoresMoveAside) {
   EXPECT_NE(read("out").find("nothing changed"), std::string::npos);
 }
 
+TEST_F(QvxmonthTest, WithoutTheDoorsLockNothingChanges) {
+  const std::string scores = record("ANN LEE", "11/30/26", 900);
+  write("qvx.scr", scores);
+  fs::create_directory(dir_ + "/qvx.scr.lck");  // no lock file can be made
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(read("qvx.scr"), scores);
+  EXPECT_FALSE(fs::exists(dir_ + "/qvx.lms"));
+  EXPECT_NE(read("err").find("nothing changed"), std::string::npos);
+}
+
 TEST_F(QvxmonthTest, WithoutScoresNothingChanges) {
   for (const std::string& file : {std::string(), std::string("NO")}) {
     SCOPED_TRACE(file.size());

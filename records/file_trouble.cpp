@@ -1,0 +1,17 @@
+#include "records/file_trouble.h"
+
+#include <string>
+
+#include "game/game_state.h"
+#include "game/output.h"
+
+namespace records {
+
+void reportFileTrouble(const char* what, const char* file, const char* reason) {
+  std::string text = std::string("quizdoor: ") + what + " " + file;
+  if (reason) text += std::string(": ") + reason;
+  game::errorWrite((text + "\n").c_str());
+  game::gameState.filesFailed = 1;
+}
+
+}  // namespace records
