@@ -214,4 +214,31 @@ TEST_F(PcboardSysTest, MbfSecondsAllowedTruncateTowardZero) {
   }
 }
 
+// The seconds real may hold any exponent and sign; the minutes it gives are
+// held to the 16-bit field: none for a negative allowance, 65535 at most.
+TEST_F(PcboardSysTest, MbfSecondsAllowedBeyondTheFieldAreClamped) {
+  struct Case {
+    const char* what;
+    std::string real;
+    int minutes;
+  };
+  const Case cases[] = {
+      {"2^63 s", std::string("\x00\x00\x00\xC0", 4), 65535},
+      {"largest real", std::string("\xFF\xFF\x7F\xFF", 4), 65535},
+      {"65536 min", std::string("\x00\x00\x70\x96", 4), 65535},  // 3932160 s
+      {"65535 min", std::string("\x10\xFF\x6F\x96", 4), 65535},  // 3932100 s
+      {"-3600 s", std::string("\x00\x00\xE1\x8C", 4), 0},
+      {"most negative real", std::string("\xFF\xFF\xFF\xFF", 4), 0},
+      {"-2^63 s", std::string("\x00\x00\x80\xC0", 4), 0},
+      {"zero exponent, sign and mantissa set", std::string("\xFF\xFF\xFF\x00", 4), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string b = older();
+    b.replace(76, 4, c.real);
+    ASSERT_EQ(read(b), 0);
+    EXPECT_EQ(callerInfo.minutesAllowed, c.minutes);
+  }
+}
+
 }  // namespace
