@@ -8,6 +8,7 @@
 #include "door/bbs/door_state.h"
 #include "door/terminal/output.h"
 #include "game/game_state.h"
+#include "pc/control_bytes.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "records/score_table.h"
@@ -29,8 +30,14 @@ std::string format(const char* pattern, ...) {
   return text;
 }
 
-std::string name(const ScoreRecord& r) { return std::string(door::fieldText(r.name)); }
-std::string date(const ScoreRecord& r) { return std::string(door::fieldText(r.lastDate)); }
+// A record's texts as the boards show them: never with a control byte, however
+// the slot was filled.
+std::string name(const ScoreRecord& r) {
+  return pc::withoutControlBytes(door::fieldText(r.name));
+}
+std::string date(const ScoreRecord& r) {
+  return pc::withoutControlBytes(door::fieldText(r.lastDate));
+}
 std::string rule(size_t n) { return std::string(n, char(196)); }
 
 // Text written in text mode: each line feed stored as CR LF.

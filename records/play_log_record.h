@@ -7,6 +7,8 @@
 #include <cstring>
 #include <span>
 
+#include "pc/control_bytes.h"
+
 namespace records {
 
 constexpr size_t playLogRecordSize = 37;
@@ -26,10 +28,14 @@ inline std::array<uint8_t, playLogRecordSize> encodePlayLogRecord(const PlayLogR
   return bytes;
 }
 
+// The texts lose any control bytes an older file holds, so that the caller's
+// cleaned name still matches them.
 inline PlayLogRecord decodePlayLogRecord(std::span<const uint8_t, playLogRecordSize> bytes) {
   PlayLogRecord r;
   std::memcpy(r.name, bytes.data(), sizeof r.name);
   std::memcpy(r.date, bytes.data() + 26, sizeof r.date);
+  pc::dropControlBytes(r.name);
+  pc::dropControlBytes(r.date);
   r.rounds = int16_t(uint16_t(bytes[35] | bytes[36] << 8));
   return r;
 }

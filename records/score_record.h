@@ -8,6 +8,8 @@
 #include <cstring>
 #include <span>
 
+#include "pc/control_bytes.h"
+
 namespace records {
 
 constexpr size_t scoreRecordSize = 41;
@@ -30,13 +32,17 @@ inline std::array<uint8_t, scoreRecordSize> encodeScoreRecord(const ScoreRecord&
   return b;
 }
 
-// A record from its bytes; bytes missing at the end read as zeros.
+// A record from its bytes; bytes missing at the end read as zeros. The texts
+// lose any control bytes an older file holds, so that they are shown, compared
+// and saved again clean.
 inline ScoreRecord decodeScoreRecord(std::span<const uint8_t> bytes) {
   std::array<uint8_t, scoreRecordSize> b{};
   std::memcpy(b.data(), bytes.data(), bytes.size() < b.size() ? bytes.size() : b.size());
   ScoreRecord r;
   std::memcpy(r.name, b.data(), sizeof r.name);
   std::memcpy(r.lastDate, b.data() + 26, sizeof r.lastDate);
+  pc::dropControlBytes(r.name);
+  pc::dropControlBytes(r.lastDate);
   r.total = int32_t(uint32_t(b[35]) | uint32_t(b[36]) << 8 | uint32_t(b[37]) << 16 |
                     uint32_t(b[38]) << 24);
   r.nextQuestion = int16_t(uint16_t(b[39] | b[40] << 8));

@@ -6,6 +6,7 @@
 #include "door/terminal/keys.h"
 #include "door/terminal/output.h"
 #include "game/output.h"
+#include "pc/control_bytes.h"
 #include "records/bulletins.h"
 #include "records/score_table.h"
 
@@ -29,6 +30,13 @@ constexpr size_t pageBreaks[] = {11, 32};
 
 std::string rule(size_t n) { return std::string(n, char(196)); }
 
+// A record's text as the screen shows it: never with a control byte, however
+// the slot was filled.
+template <size_t N>
+std::string shown(const char (&field)[N]) {
+  return pc::withoutControlBytes(door::fieldText(field));
+}
+
 void drawTitle() {
   doorGoto(1, 23);
   for (const Letter& l : titleLetters) {
@@ -45,8 +53,8 @@ void drawWinner() {
     doorPrint("1st Month's Contest");
     return;
   }
-  std::string name(door::fieldText(winner->name));
-  std::string date(door::fieldText(winner->lastDate));
+  std::string name = shown(winner->name);
+  std::string date = shown(winner->lastDate);
   doorSetColour(13);
   game::printFormatted("\n\r     %25s", name.c_str());
   doorSetColour(7);
@@ -97,8 +105,8 @@ void pagePrompt() {
 }
 
 void drawRow(const ScoreRecord& r) {
-  std::string name(door::fieldText(r.name));
-  std::string date(door::fieldText(r.lastDate));
+  std::string name = shown(r.name);
+  std::string date = shown(r.lastDate);
   doorSetColour(9);
   game::printFormatted("    %-29s", name.c_str());
   doorSetColour(5);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/control_bytes.h"
 #include "pc/dos_files.h"
 
 namespace door {
@@ -142,6 +143,12 @@ void copyField(char* field, size_t size, std::string_view text);
 template <size_t N>
 void copyField(char (&field)[N], std::string_view text) {
   copyField(field, N, text);
+}
+// Copies a text that a drop file supplies: without its control bytes, since
+// the caller's name and town are shown to other callers; a NUL ends it.
+template <size_t N>
+void copyDropFileText(char (&field)[N], std::string_view text) {
+  copyField(field, N, pc::withoutControlBytes(text));
 }
 // The text of a fixed-width field: up to its NUL, never past its width.
 template <size_t N>

@@ -2,6 +2,7 @@
 // at offset 114 marks the newer). The file stays open with sharing denied
 // until the shutdown writes the image back.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -39,14 +40,29 @@ std::string nameField(const Image& b, size_t at) {
   return text;
 }
 
+constexpr long secondsPerMinute = 60;
+// The seconds that still give a minutesAllowed the 16-bit field can hold.
+constexpr long mostSecondsAllowed = long(UINT16_MAX) * secondsPerMinute + secondsPerMinute - 1;
+
 // A Microsoft Binary Format single: exponent in byte 3 (bias 128), sign in
-// bit 7 of byte 2, 23 mantissa bits with the leading 1 implied.
-long mbfInteger(const Image& b, size_t at) {
+// bit 7 of byte 2, 23 mantissa bits with the leading 1 implied. Every bit
+// pattern is a number (there is no infinity or NaN), at most about 2^127,
+// which a double holds exactly.
+double mbfValue(const Image& b, size_t at) {
   int exponent = b[at + 3];
   if (exponent == 0) return 0;
   uint32_t mantissa = uint32_t(b[at + 2] & 0x7F) << 16 | uint32_t(b[at + 1]) << 8 | b[at];
   double value = std::ldexp(double(mantissa | 0x800000), exponent - 128 - 24);
-  return long(std::trunc((b[at + 2] & 0x80) ? -value : value));
+  return (b[at + 2] & 0x80) ? -value : value;
+}
+
+// A real's integer part, truncated toward zero and held within [low, high]
+// before it becomes an integer, so that no exponent can overflow it.
+long mbfInteger(const Image& b, size_t at, long low, long high) {
+  const double value = std::trunc(mbfValue(b, at));
+  if (value <= double(low)) return low;
+  if (value >= double(high)) return high;
+  return long(value);
 }
 
 bool namesNobody(const Image& b) {
@@ -66,15 +82,15 @@ uint16_t readOldLayout(const Image& b) {
   std::string baud = textField(b, 10, 4);
   bool local = !baud.empty() && baud[0] == 'L';
   if (local) baud += 'l';
-  copyField(callerInfo.baudText, baud);
+  copyDropFileText(callerInfo.baudText, baud);
   callerInfo.portNumber = local ? 0 : 1;
-  copyField(callerInfo.fullName, nameField(b, 14));
+  copyDropFileText(callerInfo.fullName, nameField(b, 14));
   if (b[41] == ' ') return 2;
-  copyField(callerInfo.firstName, textField(b, 41, 15));
+  copyDropFileText(callerInfo.firstName, textField(b, 41, 15));
   if (word(b, 56) != 0x0037) takeColour(b[56] & 1);
   callerInfo.recordNumber = word(b, 70);
-  callerInfo.minutesAllowed = uint16_t(mbfInteger(b, 76) / 60);
-  copyField(callerInfo.logonTime, textField(b, 84, 5));
+  callerInfo.minutesAllowed = uint16_t(mbfInteger(b, 76, 0, mostSecondsAllowed) / secondsPerMinute);
+  copyDropFileText(callerInfo.logonTime, textField(b, 84, 5));
   callerInfo.timeCredit = word(b, 119);
   callerInfo.errorCorrected = b[125] & 1;
   copyField(callerInfo.nodeText, " ");
@@ -85,19 +101,19 @@ uint16_t readNewLayout(const Image& b) {
   doorState.dropFileKind = DropFileKind::pcboardNew;
   callerInfo.errorCorrected = b[9] & 1;
   if (b[11] != '7') takeColour(b[11] & 1);
-  copyField(callerInfo.dteText, textField(b, 13, 5));
-  copyField(callerInfo.baudText, textField(b, 18, 5));
+  copyDropFileText(callerInfo.dteText, textField(b, 13, 5));
+  copyDropFileText(callerInfo.baudText, textField(b, 18, 5));
   callerInfo.recordNumber = word(b, 23);
   if (b[25] == ' ') return 2;
-  copyField(callerInfo.firstName, textField(b, 25, 15));
-  copyField(callerInfo.logonTime, textField(b, 56, 5));
+  copyDropFileText(callerInfo.firstName, textField(b, 25, 15));
+  copyDropFileText(callerInfo.logonTime, textField(b, 56, 5));
   callerInfo.timeCredit = word(b, 78);
-  copyField(callerInfo.fullName, nameField(b, 84));
+  copyDropFileText(callerInfo.fullName, nameField(b, 84));
   callerInfo.minutesLeft = int16_t(word(b, 109));
   // Node FFh: the number is the word at the end of the file, kept whole.
   unsigned node = b[111] == 0xFF ? word(b, b.size() - 2) : b[111];
   copyField(callerInfo.nodeText, std::to_string(node));
-  copyField(callerInfo.eventTime, textField(b, 112, 5));
+  copyDropFileText(callerInfo.eventTime, textField(b, 112, 5));
   callerInfo.eventActive = b[117] & 1;
   callerInfo.eventSlides = b[119] & 1;
   callerInfo.portNumber = uint16_t(b[125] - '0');

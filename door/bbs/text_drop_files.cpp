@@ -176,26 +176,26 @@ void storeText(Field field, std::string_view text) {
   CallerInfo& c = callerInfo;
   switch (field) {
     case Field::fullName:
-      copyField(c.fullName, text);
+      copyDropFileText(c.fullName, text);
       setFirstNameFromFullName();
       break;
     case Field::boardName:
-      copyField(c.boardName, text);
+      copyDropFileText(c.boardName, text);
       break;
     case Field::city:
-      copyField(c.city, text);
+      copyDropFileText(c.city, text);
       break;
     case Field::nodeText:
-      copyField(c.nodeText, text);
+      copyDropFileText(c.nodeText, text);
       break;
     case Field::dteText:
-      copyField(c.dteText, text);
+      copyDropFileText(c.dteText, text);
       break;
     case Field::securityText:
-      copyField(c.securityText, text);
+      copyDropFileText(c.securityText, text);
       break;
     case Field::eventTime:
-      copyField(c.eventTime, text);
+      copyDropFileText(c.eventTime, text);
       break;
     default:
       break;
@@ -283,7 +283,7 @@ void readLayout(std::span<const LineStep> layout, LineCursor& lines, unsigned li
           setLocal();
           lines.skip();
         } else {
-          copyField(callerInfo.baudText, lines.text(5));
+          copyDropFileText(callerInfo.baudText, lines.text(5));
         }
         break;
       case Step::portOrLocal:
@@ -295,9 +295,9 @@ void readLayout(std::span<const LineStep> layout, LineCursor& lines, unsigned li
         break;
       case Step::joined: {
         const std::string_view first = lines.line().substr(0, 15);
-        if (row.field == Field::fullName) copyField(callerInfo.firstName, first);
+        if (row.field == Field::fullName) copyDropFileText(callerInfo.firstName, first);
         const std::string name = lines.joined();
-        if (row.field == Field::fullName) copyField(callerInfo.fullName, name);
+        if (row.field == Field::fullName) copyDropFileText(callerInfo.fullName, name);
         break;
       }
       case Step::colourCode: {

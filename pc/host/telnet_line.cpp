@@ -6,7 +6,14 @@
 namespace pc::host {
 namespace {
 
-constexpr uint8_t cr = 0x0D, lf = 0x0A, nul = 0x00, iac = 0xFF;
+constexpr uint8_t cr = 0x0D, lf = 0x0A, nul = 0x00;
+constexpr uint8_t iac = TELNET_IAC, sb = TELNET_SB, se = TELNET_SE;
+
+// The commands that an option code follows.
+constexpr bool takesOption(uint8_t command) {
+  return command == TELNET_WILL || command == TELNET_WONT || command == TELNET_DO ||
+         command == TELNET_DONT;
+}
 
 // The options the door agrees to when the caller asks: it echoes but does not
 // want the caller to; go-ahead suppressed and binary both ways.
@@ -51,8 +58,62 @@ TelnetLine::TelnetLine(StreamEnds ends)
   service();
 }
 
+// libtelnet reads what is left once the subnegotiations are out: the door
+// uses none, and libtelnet would hand the rest of one longer than its 16 KB
+// buffer on as data, or start decompressing the input at the caller's word.
 void TelnetLine::decode(const uint8_t* bytes, size_t n) {
-  telnet_recv(telnet_.get(), reinterpret_cast<const char*>(bytes), n);
+  std::vector<uint8_t> kept;
+  kept.reserve(n + 1);  // an IAC held back from the read before, and this one
+  for (size_t i = 0; i < n; ++i) takeInput(bytes[i], kept);
+  if (!kept.empty())
+    telnet_recv(telnet_.get(), reinterpret_cast<const char*>(kept.data()), kept.size());
+}
+
+// One byte of the caller's: kept for libtelnet unless it belongs to a
+// subnegotiation (IAC SB option parameters IAC SE). An IAC waits for the
+// byte behind it, which tells whether a subnegotiation starts.
+void TelnetLine::takeInput(uint8_t byte, std::vector<uint8_t>& kept) {
+  switch (input_) {
+    case Input::data:
+      if (byte == iac) {
+        input_ = Input::command;
+      } else {
+        kept.push_back(byte);
+      }
+      return;
+    case Input::command:
+      if (byte == sb) {
+        input_ = Input::subnegotiationOption;
+        return;
+      }
+      kept.push_back(iac);
+      kept.push_back(byte);
+      input_ = takesOption(byte) ? Input::option : Input::data;
+      return;
+    case Input::option:
+      kept.push_back(byte);
+      input_ = Input::data;
+      return;
+    case Input::subnegotiationOption:  // any code, 255 too
+      input_ = Input::subnegotiation;
+      return;
+    case Input::subnegotiation:
+      if (byte == iac) input_ = Input::subnegotiationCommand;
+      return;
+    case Input::subnegotiationCommand:
+      // IAC IAC is a parameter byte 255 and IAC SE the end; any other
+      // command ends the parameters too and is read as a command, as
+      // libtelnet reads it.
+      if (byte == iac) {
+        input_ = Input::subnegotiation;
+      } else if (byte == se) {
+        input_ = Input::data;
+      } else {
+        input_ = Input::command;
+        takeInput(byte, kept);
+      }
+      return;
+  }
 }
 
 size_t TelnetLine::encode(const uint8_t* bytes, size_t n) {

@@ -534,7 +534,8 @@ TEST_F(TextDropFileTest, DoorSysDoesNotTurnAnsiOff) {
 TEST_F(TextDropFileTest, LoneLfFileIsOneLineCutToTheFirstFieldsWidth) {
   const std::string_view text = "MARY JONES\n3\nAUSTIN, TX\n20\n25\nCOLOR\n";
   ASSERT_EQ(readCallInfo(text), 0);
-  EXPECT_EQ(fieldText(callerInfo.fullName), text.substr(0, 25));
+  // The first 25 characters, without the line feeds, which are control bytes.
+  EXPECT_EQ(fieldText(callerInfo.fullName), "MARY JONES3AUSTIN, TX2");
   EXPECT_EQ(fieldText(callerInfo.firstName), "MARY");
   EXPECT_EQ(fieldText(callerInfo.city), "");
   EXPECT_EQ(fieldText(callerInfo.baudText), "");
@@ -553,7 +554,7 @@ TEST_F(TextDropFileTest, LoneLfDoorSysReadsOnlyThePortLine) {
 
 TEST_F(TextDropFileTest, CtrlZAtTheEndIsDroppedAndBeforeItIsData) {
   ASSERT_EQ(readDoorSys(std::string(withLine(kDoorSys, 10, "JOHN\x1aSMITH")) + "\x1a"), 0);
-  EXPECT_EQ(fieldText(callerInfo.fullName), "JOHN\x1aSMITH");
+  EXPECT_EQ(fieldText(callerInfo.fullName), "JOHNSMITH");  // a text keeps no control byte
   EXPECT_EQ(callerInfo.timeCredit, 15);
 }
 
@@ -706,6 +707,117 @@ TEST_F(TextDropFileTest, GenericSys) {
   EXPECT_EQ(fieldText(callerInfo.baudText), "");  // no speed line
   EXPECT_EQ(callerInfo.minutesLeft, 45);
   EXPECT_EQ(fieldText(callerInfo.nodeText), "");
+}
+
+// A text of a drop file reaches other callers (the name on the boards), so
+// it loses its control bytes; the letters of code page 437 stay, and the
+// line ends and the reading steps are those of a clean file.
+struct ControlBytesCase {
+  const char* what;
+  DropFileKind kind;
+  int line;  // 1-based, replaced in the kind's whole file
+  std::string_view text;
+  std::string_view (*field)();
+  std::string_view kept;
+};
+
+std::string_view fullName() {
+  return fieldText(callerInfo.fullName);
+}
+std::string_view firstName() {
+  return fieldText(callerInfo.firstName);
+}
+std::string_view city() {
+  return fieldText(callerInfo.city);
+}
+std::string_view boardName() {
+  return fieldText(callerInfo.boardName);
+}
+std::string_view baudText() {
+  return fieldText(callerInfo.baudText);
+}
+std::string_view dteText() {
+  return fieldText(callerInfo.dteText);
+}
+std::string_view nodeText() {
+  return fieldText(callerInfo.nodeText);
+}
+std::string_view securityText() {
+  return fieldText(callerInfo.securityText);
+}
+std::string_view eventTime() {
+  return fieldText(callerInfo.eventTime);
+}
+
+TEST_F(TextDropFileTest, TextsLoseTheirControlBytes) {
+  const ControlBytesCase cases[] = {
+      {"DOOR.SYS name", DropFileKind::doorSys, 10, "\033[2J\033[HJOHN \aSMITH", fullName,
+       "[2J[HJOHN SMITH"},
+      {"DOOR.SYS first name", DropFileKind::doorSys, 10, "\033]0;JOHN SMITH", firstName, "]0;JOHN"},
+      {"DOOR.SYS name cut first", DropFileKind::doorSys, 10, "ABCDEFGHIJKLMNOPQRSTUVWX\033Z",
+       fullName, "ABCDEFGHIJKLMNOPQRSTUVWX"},
+      {"DOOR.SYS lone CR and LF", DropFileKind::doorSys, 10, "JOHN\rQ\nSMITH", fullName,
+       "JOHNQSMITH"},
+      {"DOOR.SYS code page 437", DropFileKind::doorSys, 10, "J\x8ERGEN \x99\x7F\xE1", fullName,
+       "J\x8ERGEN \x99\xE1"},
+      {"DOOR.SYS city", DropFileKind::doorSys, 11, "MIAMI\f\x1B[5m", city, "MIAMI[5m"},
+      {"DOOR.SYS speed", DropFileKind::doorSys, 2, "\b2400", baudText, "2400"},
+      {"DOOR.SYS node", DropFileKind::doorSys, 4, "1\x1B", nodeText, "1"},
+      {"DOOR.SYS DTE speed", DropFileKind::doorSys, 5, "384\a00", dteText, "3840"},
+      {"DOOR.SYS security", DropFileKind::doorSys, 15,
+       "\x1B"
+       "30",
+       securityText, "30"},
+      {"DOOR.SYS event time", DropFileKind::doorSys, 37, "23\x01:30", eventTime, "23:3"},
+      {"DORINFO board", DropFileKind::dorInfo, 1, "\033[2JTHE BOARD", boardName, "[2JTHE BOARD"},
+      {"DORINFO speed", DropFileKind::dorInfo, 5,
+       "\x1B"
+       "2400 BAUD",
+       baudText, "2400"},
+      {"DORINFO first name", DropFileKind::dorInfo, 7, "JA\aNE", firstName, "JANE"},
+      {"DORINFO joined name", DropFileKind::dorInfo, 8, "\033[HDOE", fullName, "JANE [HDOE"},
+      {"DORINFO city", DropFileKind::dorInfo, 9, "PORT\x7FLAND", city, "PORTLAND"},
+      {"DORINFO security", DropFileKind::dorInfo, 11,
+       "5\x1F"
+       "0",
+       securityText, "50"},
+      {"CALLINFO name", DropFileKind::callInfo, 1, "\x1B[1;1HMARY JONES", fullName,
+       "[1;1HMARY JONES"},
+      {"CALLINFO first name", DropFileKind::callInfo, 1, "MA\aRY JONES", firstName, "MARY"},
+      {"CALLINFO city", DropFileKind::callInfo, 3, "\aAUSTIN", city, "AUSTIN"},
+      {"CALLINFO security", DropFileKind::callInfo, 4,
+       "2\x1B"
+       "0",
+       securityText, "20"},
+      {"CALLINFO DTE speed", DropFileKind::callInfo, 33,
+       "\x0E"
+       "38400",
+       dteText, "3840"},
+      {"CALLINFO node", DropFileKind::callInfo, 38,
+       "\x1B"
+       "3",
+       nodeText, "3"},
+  };
+  struct Kind {
+    const char* name;
+    std::string_view file;
+  };
+  const auto kindOf = [](DropFileKind kind) {
+    if (kind == DropFileKind::doorSys) return Kind{"DOOR.SYS", kDoorSys};
+    if (kind == DropFileKind::dorInfo) return Kind{"DORINFO1.DEF", kDorInfo};
+    return Kind{"CALLINFO.BBS", kCallInfo};
+  };
+  for (const ControlBytesCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    door::resetDoor();
+    const Kind kind = kindOf(c.kind);
+    ASSERT_EQ(read(c.kind, kind.name, withLine(kind.file, c.line, c.text)), 0);
+    EXPECT_EQ(c.field(), c.kept);
+    EXPECT_EQ(callerInfo.minutesLeft, c.kind == DropFileKind::doorSys   ? 45
+                                      : c.kind == DropFileKind::dorInfo ? 60
+                                                                        : 25)
+        << "the later lines are read as in a clean file";
+  }
 }
 
 TEST_F(TextDropFileTest, MissingFileIs1) {

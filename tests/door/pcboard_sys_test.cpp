@@ -81,6 +81,86 @@ TEST_F(PcboardSysTest, NameFieldEndsAtItsThirdBlank) {
   }
 }
 
+// A newer-layout file of 129 bytes.
+std::string newer() {
+  std::string b(129, ' ');
+  b.replace(13, 5, "38400");
+  b.replace(18, 5, "19200");
+  b.replace(25, 4, "JOHN");
+  b.replace(56, 5, "09:30");
+  b.replace(84, 10, "JOHN SMITH");
+  b[111] = 1;
+  b.replace(112, 5, "23:30");
+  b[114] = ':';
+  return b;
+}
+
+std::string_view fullName() {
+  return door::fieldText(callerInfo.fullName);
+}
+std::string_view firstName() {
+  return door::fieldText(callerInfo.firstName);
+}
+std::string_view baudText() {
+  return door::fieldText(callerInfo.baudText);
+}
+std::string_view dteText() {
+  return door::fieldText(callerInfo.dteText);
+}
+std::string_view logonTime() {
+  return door::fieldText(callerInfo.logonTime);
+}
+std::string_view eventTime() {
+  return door::fieldText(callerInfo.eventTime);
+}
+
+// Every text the file supplies loses its control bytes (the name is shown to
+// every later caller); a NUL still ends a text, code page 437 letters stay.
+TEST_F(PcboardSysTest, TextsLoseTheirControlBytes) {
+  struct Case {
+    const char* what;
+    std::string (*layout)();
+    size_t offset;
+    std::string bytes;
+    std::string_view (*field)();
+    std::string_view kept;
+  };
+  const Case cases[] = {
+      {"older name", older, 14, "\033[2JJOHN SMITH           ", fullName, "[2JJOHN SMITH "},
+      {"older name with CP437", older, 14, "J\x8ERGEN\aS\x99         ", fullName,
+       "J\x8ERGENS\x99  "},
+      {"older name ended by NUL", older, 14, std::string("JOHN\0SMITH", 10), fullName, "JOHN"},
+      {"older first name", older, 41, "JO\aHN", firstName, "JOHN"},
+      {"older speed", older, 10,
+       "\x1B"
+       "240",
+       baudText, "240"},
+      {"older logon time", older, 84,
+       "0\x7F"
+       "9:3",
+       logonTime, "09:3"},
+      {"newer name", newer, 84, "JOHN\x1B[5mSMITH", fullName, "JOHN[5mSMITH  "},
+      {"newer first name", newer, 25, "\aJOHN", firstName, "JOHN"},
+      {"newer DTE speed", newer, 13,
+       "\x1B"
+       "9600",
+       dteText, "9600"},
+      {"newer speed", newer, 18, "24\b00", baudText, "2400"},
+      {"newer logon time", newer, 56, "\f09:3", logonTime, "09:3"},
+      {"newer event time", newer, 112,
+       "\x1F"
+       "2:30",
+       eventTime, "2:30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string b = c.layout();
+    b.replace(c.offset, c.bytes.size(), c.bytes);
+    ASSERT_EQ(read(b), 0);
+    EXPECT_EQ(c.field(), c.kept);
+  }
+}
+
 TEST_F(PcboardSysTest, LocaReadsAsALocalCall) {
   std::string b = older();
   b.replace(10, 4, "Loca");
@@ -127,6 +207,33 @@ TEST_F(PcboardSysTest, MbfSecondsAllowedTruncateTowardZero) {
       {std::string("\x00\x00\x00\x00", 4), 0},   // a zero exponent is 0
   };
   for (const Case& c : cases) {
+    std::string b = older();
+    b.replace(76, 4, c.real);
+    ASSERT_EQ(read(b), 0);
+    EXPECT_EQ(callerInfo.minutesAllowed, c.minutes);
+  }
+}
+
+// The seconds real may hold any exponent and sign; the minutes it gives are
+// held to the 16-bit field: none for a negative allowance, 65535 at most.
+TEST_F(PcboardSysTest, MbfSecondsAllowedBeyondTheFieldAreClamped) {
+  struct Case {
+    const char* what;
+    std::string real;
+    int minutes;
+  };
+  const Case cases[] = {
+      {"2^63 s", std::string("\x00\x00\x00\xC0", 4), 65535},
+      {"largest real", std::string("\xFF\xFF\x7F\xFF", 4), 65535},
+      {"65536 min", std::string("\x00\x00\x70\x96", 4), 65535},  // 3932160 s
+      {"65535 min", std::string("\x10\xFF\x6F\x96", 4), 65535},  // 3932100 s
+      {"-3600 s", std::string("\x00\x00\xE1\x8C", 4), 0},
+      {"most negative real", std::string("\xFF\xFF\xFF\xFF", 4), 0},
+      {"-2^63 s", std::string("\x00\x00\x80\xC0", 4), 0},
+      {"zero exponent, sign and mantissa set", std::string("\xFF\xFF\xFF\x00", 4), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     std::string b = older();
     b.replace(76, 4, c.real);
     ASSERT_EQ(read(b), 0);

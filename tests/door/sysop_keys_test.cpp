@@ -218,6 +218,37 @@ TEST_F(SysopKeysTest, AltNAndAltXSetTheSysopFlag) {
   }
 }
 
+// The flag letter blinks black on light grey (F0h) inside the grey bar
+// (70h), for either layout, after the key and after the periodic redraw.
+TEST_F(SysopKeysTest, SysopFlagLetterBlinksInTheBarsColours) {
+  struct Case {
+    door::DropFileKind kind;
+    uint16_t key;
+    char letter;
+  };
+  const Case cases[] = {{door::DropFileKind::pcboardNew, altN, 'N'},
+                        {door::DropFileKind::pcboardOld, altN, 'N'},
+                        {door::DropFileKind::pcboardOld, altX, 'X'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.letter));
+    usePcboard();
+    doorState.dropFileKind = c.kind;
+    door::statusRefresh();
+    sysopPresses(c.key);
+    const auto flagCell = [&](const char* when) {
+      SCOPED_TRACE(when);
+      EXPECT_EQ(text(24, 74, 1), std::string(1, c.letter));
+      EXPECT_EQ(attr(24, 74), 0xF0);
+      EXPECT_EQ(attr(24, 73), 0x70);
+      EXPECT_EQ(attr(24, 75), 0x70);
+    };
+    flagCell("after the key");
+    keyAfter(62'000, pc::asciiKey('z'));  // the clock tick asks for a redraw meanwhile
+    EXPECT_EQ(door::doorGetKey(), 'z');
+    flagCell("after the periodic redraw");
+  }
+}
+
 TEST_F(SysopKeysTest, ChatShowsBothSidesOnBothScreensUntilEsc) {
   press(f10);
   machine().after(100, [this] { line.callerSends("hello\r"); });

@@ -58,6 +58,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 #define TN_SGA "\x03"
 #define TN_TTYPE "\x18"
 #define TN_NAWS "\x1F"
+#define TN_COMPRESS2 "\x56"
 
 std::string allByteValues() {
   std::string bytes;
@@ -378,7 +379,91 @@ INSTANTIATE_TEST_SUITE_P(
         TelnetInputCase{"SubnegotiationIsStripped",
                         {"a" TN_IAC TN_SB TN_NAWS + bytes("\0\x50\0\x18", 4) + TN_IAC TN_SE "b"},
                         "ab"},
-        TelnetInputCase{"CommandSplitAcrossReads", {"a" TN_IAC, TN_DO TN_TTYPE "b"}, "ab"}),
+        TelnetInputCase{"CommandSplitAcrossReads", {"a" TN_IAC, TN_DO TN_TTYPE "b"}, "ab"},
+        TelnetInputCase{"SubnegotiationSplitAcrossReads",
+                        {"a" TN_IAC, TN_SB, TN_TTYPE "xy" TN_IAC, TN_IAC "z" TN_IAC, TN_SE "b"},
+                        "ab"},
+        TelnetInputCase{
+            "SubnegotiationOfOption255", {"a" TN_IAC TN_SB TN_IAC "x" TN_IAC TN_SE "b"}, "ab"},
+        TelnetInputCase{"CommandInsideASubnegotiationEndsIt",
+                        {"a" TN_IAC TN_SB TN_TTYPE "xy" TN_IAC TN_NOP "b"},
+                        "ab"},
+        // The door takes no compressed input: the caller's bytes stay as they are.
+        TelnetInputCase{"CompressionStartIsNotTaken",
+                        {"a" TN_IAC TN_SB TN_COMPRESS2 TN_IAC TN_SE "hello"},
+                        "ahello"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A subnegotiation of any length is the caller's terminal talking to the
+// telnet side, never keys: past libtelnet's own buffer (16 KB) too, and an
+// escaped byte 255 inside it (IAC IAC, even before an SE byte) does not end it.
+struct LongSubnegotiationCase {
+  const char* name;
+  size_t length;       // payload bytes, before escaping
+  size_t escapeEvery;  // every n-th payload byte is 255, sent as IAC IAC, and an
+                       // SE byte follows it; 0 for none
+};
+
+class HostLineTelnetLongSubnegotiation
+    : public HostLineTelnet,
+      public testing::WithParamInterface<LongSubnegotiationCase> {};
+
+std::string subnegotiationPayload(const LongSubnegotiationCase& c) {
+  std::string payload;
+  for (size_t i = 0; i < c.length; ++i) {
+    if (c.escapeEvery != 0 && (i + 1) % c.escapeEvery == 0) {
+      payload += TN_IAC TN_IAC;
+    } else if (c.escapeEvery != 0 && i > 0 && i % c.escapeEvery == 0) {
+      payload += TN_SE;
+    } else {
+      payload += patternByte(i);
+    }
+  }
+  return payload;
+}
+
+TEST_P(HostLineTelnetLongSubnegotiation, NeverReachesTheDoor) {
+  readNow(caller.get());
+  const std::string sent = "a" TN_IAC TN_SB TN_TTYPE + subnegotiationPayload(GetParam()) +
+                           TN_IAC TN_SE "ok" TN_IAC TN_DO TN_TTYPE;
+  int fd = caller.get();
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::thread writer([&] { writeAll(fd, sent); });
+  struct JoinAtEnd {
+    std::thread& writer;
+    int fd;
+    ~JoinAtEnd() {
+      shutdown(fd, SHUT_RDWR);
+      writer.join();
+    }
+  } joinAtEnd{writer, fd};
+
+  std::string heard;
+  EXPECT_TRUE(serviceUntil(*line, [&] {
+    uint8_t chunk[256];
+    size_t n;
+    while ((n = line->receive(chunk, sizeof chunk)) > 0) heard.append(chunk, chunk + n);
+    return heard.size() >= 3 && heard.compare(heard.size() - 2, 2, "ok") == 0;
+  }));
+  EXPECT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard, "aok");
+  EXPECT_TRUE(line->carrier());
+  std::string answer;
+  EXPECT_TRUE(serviceUntil(*line, [&] {
+    answer += readNow(fd);
+    return answer.size() >= 3;
+  }));
+  EXPECT_EQ(answer, TN_IAC TN_WONT TN_TTYPE) << "the telnet side reads commands again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostLineTelnetLongSubnegotiation,
+    testing::Values(LongSubnegotiationCase{"HundredThousandBytes", 100'000, 0},
+                    LongSubnegotiationCase{"EscapedBytesThroughout", 100'000, 7},
+                    LongSubnegotiationCase{"OneByteOverTheBuffer", 16'385, 0},
+                    LongSubnegotiationCase{"EscapedByteFillsTheBuffer", 16'385, 16'384},
+                    LongSubnegotiationCase{"EscapedByteJustOverTheBuffer", 16'386, 16'385},
+                    LongSubnegotiationCase{"JustFitsTheBuffer", 16'384, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TelnetAnswerCase {

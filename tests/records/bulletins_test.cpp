@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -120,6 +122,31 @@ TEST_F(BulletinsTest, LastMonthsWinnerLineFollowsQvxLms) {
     EXPECT_EQ(readFile("qvxg.ans"), graphicTitle + c.graphic + graphicHeads + graphicRows[0] +
                                         graphicRows[1] + graphicRows[2]);
   }
+}
+
+// A slot of the table as another part of the game may have filled it, with
+// no decoding in between.
+records::ScoreRecord rawSlot(const std::string& name, const std::string& date, int32_t total) {
+  records::ScoreRecord r;
+  door::copyField(r.name, name);
+  std::memcpy(r.lastDate, date.data(), std::min(date.size(), sizeof r.lastDate));  // no NUL if full
+  r.total = total;
+  return r;
+}
+
+TEST_F(BulletinsTest, ControlBytesOfNamesAndDatesNeverReachTheFiles) {
+  writeFile("qvx.lms", scoreRecordBytes("MARY\a SMITH\033",
+                                        "11/3\x7F"
+                                        "0/26",
+                                        4321, 5));
+  setTable({player("JOHN\033 DOE", "12/22/26", 300),
+            rawSlot("ABCDEFGHIJKLMNOPQRSTUVWXY\f", "12/2\b1/26", 150),
+            rawSlot("\aANN", "11/01/26", 5)});
+  EXPECT_EQ(write(), -1);
+  EXPECT_EQ(readFile("qvx.blt"),
+            plainTitle + plainWinner + plainHeads + plainRows[0] + plainRows[1] + plainRows[2]);
+  EXPECT_EQ(readFile("qvxg.ans"), graphicTitle + graphicWinner + graphicHeads + graphicRows[0] +
+                                      graphicRows[1] + graphicRows[2]);
 }
 
 TEST_F(BulletinsTest, RowsStopAtTopScoreCount) {

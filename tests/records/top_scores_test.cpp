@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,6 +144,30 @@ TEST_F(TopScoresTest, LastMonthsWinnerLineFollowsQvxLms) {
       EXPECT_EQ(missingAttr, 0x0D);
     }
   }
+}
+
+// Names and dates with control bytes, from qvx.lms and from the table (a
+// slot filled with no decoding in between), are shown without them.
+TEST_F(TopScoresTest, ControlBytesOfNamesAndDatesAreNeverShown) {
+  writeFile("qvx.lms", scoreRecordBytes("MARY\a SMITH\033",
+                                        "11/3\x7F"
+                                        "0/26",
+                                        4321, 5));
+  records::ScoreRecord raw;
+  door::copyField(raw.name, "\033[2JJO\aHN DOE");
+  std::memcpy(raw.lastDate, "12/2\f2/26", sizeof raw.lastDate);  // the whole field, no NUL
+  raw.total = 300;
+  setTable({raw});
+  std::string row5, row12;
+  machine().after(50, [&] {
+    row5 = trimmed(row(5));
+    row12 = trimmed(row(12));
+  });
+  keyAfter(100, pc::asciiKey('\r'));
+  EXPECT_EQ(run([] { records::showTopScores(); }), -1);
+  EXPECT_EQ(row5, "                    MARY SMITH  on  11/30/26  with   4321");
+  EXPECT_EQ(row12, "    [2JJOHN DOE                  12/22/26                    300");
+  EXPECT_EQ(bells(), 0u);
 }
 
 TEST_F(TopScoresTest, ListIsPagedBeforeItsTwelfthAndThirtyThirdRows) {
