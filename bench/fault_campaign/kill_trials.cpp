@@ -1,0 +1,170 @@
+#include "bench/fault_campaign/kill_trials.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "bench/fault_campaign/visit_script.h"
+
+namespace campaign {
+
+namespace {
+
+// A score file big enough that its save and the bulletins take a while.
+constexpr int boardPlayers = 400;
+// Visits of an earlier day that the start of today cuts away.
+constexpr int oldLogRecords = 400;
+constexpr int killedRight = 14, nextRight = 20;
+constexpr const char* killedName = "KILLED CALLER";
+constexpr const char* nextName = "NEXT CALLER";
+const std::string oldBulletin = "Old bulletin\r\n";
+constexpr int firstBoard = 100'000;  // board numbers apart from the other parts'
+
+// One board: its files before the kill, and what a whole save makes of them.
+struct KillBoard {
+  std::unique_ptr<Board> board;
+  KillMoment moment;
+  std::vector<Score> players, withKilled;
+  std::string oldScores, oldLog;
+  LogEntry killedVisit;
+};
+
+std::shared_ptr<KillBoard> makeBoard(const fs::path& root, const GameFiles& game, int number,
+                                     KillMoment moment) {
+  auto b = std::make_shared<KillBoard>();
+  b->board = std::make_unique<Board>(root, game, number);
+  b->moment = moment;
+  const std::string today = todayText();
+  for (int k = 0; k < boardPlayers; ++k) {
+    char name[26];
+    std::snprintf(name, sizeof name, "PLAYER %04d", k + 1);
+    b->players.push_back(
+        {name, "10/15/25", 10 * (boardPlayers - k) + 5, int16_t(1 + roundQuestions * (k % 14))});
+  }
+  b->withKilled = b->players;
+  b->withKilled.push_back({killedName, today, roundPoints(killedRight), 21});
+  b->oldScores = scoreFileOf(b->players);
+  if (moment == KillMoment::save) {
+    b->oldLog = encode(LogEntry{"NONE", "99/99/99", 1}) + encode(LogEntry{"EARLY BIRD", today, 1});
+  } else {
+    b->oldLog = encode(LogEntry{"NONE", "99/99/99", 1});
+    for (int k = 0; k < oldLogRecords; ++k)
+      b->oldLog += encode(LogEntry{"OLD VISIT", "11/11/25", 1});
+  }
+  b->killedVisit = {killedName, today, 1};
+  b->board->write(scoreFile, b->oldScores);
+  b->board->write(playLog, b->oldLog);
+  b->board->write(plainBulletin, oldBulletin);
+  b->board->write(ansiBulletin, oldBulletin);
+  return b;
+}
+
+// The visit up to the key that starts the rewrite.
+Script toTheKey(KillMoment moment) {
+  if (moment == KillMoment::dayStart) return {expect(titlePrompt), send("n")};
+  Script s = enterFirstRound();
+  add(s, playRound(1, killedRight));
+  s.push_back(expect(furtherPrompt));
+  s.push_back(send("n"));
+  return s;
+}
+
+Script wholeVisit(int right) {
+  Script s = enterFirstRound();
+  add(s, playRound(1, right));
+  add(s, leaveAfterRound());
+  return s;
+}
+
+bool clean(const RecordCount& c) {
+  return !c.any();
+}
+
+// The files as the kill left them.
+void judgeKill(KillBoard& b, KillFigures& f) {
+  const std::string scores = b.board->read(scoreFile);
+  const std::string log = b.board->read(playLog);
+  bool oldScores = scores == b.oldScores;
+  bool newScores = !oldScores && clean(compareScores(scores, b.withKilled));
+  bool oldLog = log == b.oldLog;
+  bool newLog = b.moment == KillMoment::save ? log == b.oldLog + encode(b.killedVisit)
+                                             : log == encode(LogEntry{"NONE", "99/99/99", 1});
+  if (!oldScores && !newScores) ++f.tornScores;
+  if (!oldLog && !newLog) ++f.tornLog;
+  for (const char* name : {plainBulletin, ansiBulletin}) {
+    if (!wholeBulletin(b.board->read(name), oldBulletin, listedScores)) ++f.tornBulletins;
+  }
+  if (newScores && b.moment == KillMoment::save && !newLog) ++f.scoreWithoutLog;
+  bool untouched = oldScores && oldLog;
+  bool done = b.moment == KillMoment::save ? newScores && newLog : newLog;
+  if (untouched) {
+    ++f.before;
+  } else if (done) {
+    ++f.after;
+  } else {
+    ++f.within;
+  }
+}
+
+// The next caller's save, and what it left in the directory.
+void planNextVisit(Switchboard& sb, std::shared_ptr<KillBoard> b, KillFigures& f) {
+  std::vector<Score> expected = b->players;
+  if (clean(compareScores(b->board->read(scoreFile), b->withKilled))) expected = b->withKilled;
+  expected.push_back({nextName, todayText(), roundPoints(nextRight), 21});
+  VisitPlan p{b->board->dir(), b->board->addNode(2, nextName), wholeVisit(nextRight), nullptr};
+  p.done = [b, expected, &f](const VisitResult& r) {
+    f.next.count(r);
+    auto stray = b->board->strayFiles();
+    if (!stray.empty()) ++f.killsWithStrays;
+    f.strayFiles += long(stray.size());
+    f.lostAfterNextSave += compareScores(b->board->read(scoreFile), expected).lost;
+    b->board.reset();
+  };
+  sb.add(std::move(p));
+}
+
+}  // namespace
+
+double measureWindowMs(const std::string& program, size_t maxDoors, Bounds bounds,
+                       const fs::path& root, const GameFiles& game, KillMoment moment, int runs) {
+  Switchboard sb(program, maxDoors, bounds);
+  double longest = 0;
+  for (int n = 0; n < runs; ++n) {
+    auto b = makeBoard(root, game, firstBoard - 1 - n, moment);
+    Script s = toTheKey(moment);
+    size_t key = s.size() - 1;
+    s.push_back(expect(moment == KillMoment::save ? topPrompt : menuPrompt));
+    s.push_back(kill());  // measured: the rest of the visit is of no interest
+    VisitPlan p{b->board->dir(), b->board->addNode(1, killedName), s, nullptr};
+    p.done = [b, key, &longest](const VisitResult& r) {
+      if (r.stepDone.size() <= key + 1) return;
+      std::chrono::duration<double, std::milli> ms = r.stepDone[key + 1] - r.stepDone[key];
+      longest = std::max(longest, ms.count());
+      b->board.reset();
+    };
+    sb.add(std::move(p));
+  }
+  sb.run();
+  return longest;
+}
+
+void planKills(Switchboard& sb, const fs::path& root, const GameFiles& game, const KillPlan& plan,
+               std::mt19937& random, KillFigures& f) {
+  std::uniform_real_distribution<double> moment(0, plan.windowMs * 1000);
+  static int boards = firstBoard;
+  for (int n = 0; n < plan.kills; ++n) {
+    auto b = makeBoard(root, game, boards++, plan.moment);
+    Script s = toTheKey(plan.moment);
+    s.push_back(wait(std::chrono::microseconds(long(moment(random)))));
+    s.push_back(kill());
+    VisitPlan p{b->board->dir(), b->board->addNode(1, killedName), s, nullptr};
+    p.done = [b, &sb, &f](const VisitResult& r) {
+      f.killed.count(r);
+      ++f.kills;
+      judgeKill(*b, f);
+      planNextVisit(sb, b, f);
+    };
+    sb.add(std::move(p));
+  }
+}
+
+}  // namespace campaign
