@@ -33,10 +33,13 @@ struct KillFigures {
   long kills = 0;
   // Where the kill landed, as the files show it.
   long before = 0, within = 0, after = 0;
+  long inARewrite = 0;  // left a temporary file at once
+
   long tornScores = 0, tornLog = 0, tornBulletins = 0;
   long scoreWithoutLog = 0;
   long killsWithStrays = 0, strayFiles = 0;  // left after the next save
   long lostAfterNextSave = 0;                // players missing once the next caller saved
+  double calmMs = 0;                         // key to next screen, the median of calm runs
   double windowMs = 0;                       // kill moments were spread over this
   ExitTally killed, next;
 };

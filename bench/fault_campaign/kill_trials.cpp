@@ -18,6 +18,7 @@ constexpr const char* killedName = "KILLED CALLER";
 constexpr const char* nextName = "NEXT CALLER";
 const std::string oldBulletin = "Old bulletin\r\n";
 constexpr int firstBoard = 100'000;  // board numbers apart from the other parts'
+constexpr int staggerMs = 3000;
 
 // One board: its files before the kill, and what a whole save makes of them.
 struct KillBoard {
@@ -58,13 +59,18 @@ std::shared_ptr<KillBoard> makeBoard(const fs::path& root, const GameFiles& game
   return b;
 }
 
-// The visit up to the key that starts the rewrite.
-Script toTheKey(KillMoment moment) {
-  if (moment == KillMoment::dayStart) return {expect(titlePrompt), send("n")};
-  Script s = enterFirstRound();
-  add(s, playRound(1, killedRight));
-  s.push_back(expect(furtherPrompt));
-  s.push_back(send("n"));
+// The visit up to the key that starts the rewrite, and on until the door
+// first touches a file of its directory after the key. The caller stays a
+// while at the title first, so that the doors of a batch do not all
+// rewrite at once.
+Script toTheRewrite(KillMoment moment, std::chrono::milliseconds stay) {
+  Script s = {expect(titlePrompt), wait(stay)};
+  if (moment == KillMoment::save) {
+    add(s, {send("n"), expect(menuPrompt), send("1")});
+    add(s, playRound(1, killedRight));
+    s.push_back(expect(furtherPrompt));
+  }
+  add(s, {forgetFiles(), send("n"), fileTouched()});
   return s;
 }
 
@@ -88,6 +94,7 @@ void judgeKill(KillBoard& b, KillFigures& f) {
   bool oldLog = log == b.oldLog;
   bool newLog = b.moment == KillMoment::save ? log == b.oldLog + encode(b.killedVisit)
                                              : log == encode(LogEntry{"NONE", "99/99/99", 1});
+  if (!b.board->strayFiles().empty()) ++f.inARewrite;
   if (!oldScores && !newScores) ++f.tornScores;
   if (!oldLog && !newLog) ++f.tornLog;
   for (const char* name : {plainBulletin, ansiBulletin}) {
@@ -110,7 +117,8 @@ void planNextVisit(Switchboard& sb, std::shared_ptr<KillBoard> b, KillFigures& f
   std::vector<Score> expected = b->players;
   if (clean(compareScores(b->board->read(scoreFile), b->withKilled))) expected = b->withKilled;
   expected.push_back({nextName, todayText(), roundPoints(nextRight), 21});
-  VisitPlan p{b->board->dir(), b->board->addNode(2, nextName), wholeVisit(nextRight), nullptr};
+  VisitPlan p{b->board->dir(), b->board->addNode(2, nextName), wholeVisit(nextRight), false,
+              nullptr};
   p.done = [b, expected, &f](const VisitResult& r) {
     f.next.count(r);
     auto stray = b->board->strayFiles();
@@ -127,36 +135,39 @@ void planNextVisit(Switchboard& sb, std::shared_ptr<KillBoard> b, KillFigures& f
 double measureWindowMs(const std::string& program, size_t maxDoors, Bounds bounds,
                        const fs::path& root, const GameFiles& game, KillMoment moment, int runs) {
   Switchboard sb(program, maxDoors, bounds);
-  double longest = 0;
+  std::vector<double> windows;
   for (int n = 0; n < runs; ++n) {
     auto b = makeBoard(root, game, firstBoard - 1 - n, moment);
-    Script s = toTheKey(moment);
-    size_t key = s.size() - 1;
+    Script s = toTheRewrite(moment, std::chrono::milliseconds(0));
+    size_t touched = s.size() - 1;
     s.push_back(expect(moment == KillMoment::save ? topPrompt : menuPrompt));
     s.push_back(kill());  // measured: the rest of the visit is of no interest
-    VisitPlan p{b->board->dir(), b->board->addNode(1, killedName), s, nullptr};
-    p.done = [b, key, &longest](const VisitResult& r) {
-      if (r.stepDone.size() <= key + 1) return;
-      std::chrono::duration<double, std::milli> ms = r.stepDone[key + 1] - r.stepDone[key];
-      longest = std::max(longest, ms.count());
+    VisitPlan p{b->board->dir(), b->board->addNode(1, killedName), s, true, nullptr};
+    p.done = [b, touched, &windows](const VisitResult& r) {
       b->board.reset();
+      if (r.stepDone.size() <= touched + 1) return;
+      std::chrono::duration<double, std::milli> ms = r.stepDone[touched + 1] - r.stepDone[touched];
+      windows.push_back(ms.count());
     };
     sb.add(std::move(p));
   }
   sb.run();
-  return longest;
+  if (windows.empty()) return 0;
+  std::sort(windows.begin(), windows.end());
+  return windows[windows.size() / 2];
 }
 
 void planKills(Switchboard& sb, const fs::path& root, const GameFiles& game, const KillPlan& plan,
                std::mt19937& random, KillFigures& f) {
   std::uniform_real_distribution<double> moment(0, plan.windowMs * 1000);
+  std::uniform_int_distribution<int> stagger(0, staggerMs);
   static int boards = firstBoard;
   for (int n = 0; n < plan.kills; ++n) {
     auto b = makeBoard(root, game, boards++, plan.moment);
-    Script s = toTheKey(plan.moment);
+    Script s = toTheRewrite(plan.moment, std::chrono::milliseconds(stagger(random)));
     s.push_back(wait(std::chrono::microseconds(long(moment(random)))));
     s.push_back(kill());
-    VisitPlan p{b->board->dir(), b->board->addNode(1, killedName), s, nullptr};
+    VisitPlan p{b->board->dir(), b->board->addNode(1, killedName), s, true, nullptr};
     p.done = [b, &sb, &f](const VisitResult& r) {
       f.killed.count(r);
       ++f.kills;

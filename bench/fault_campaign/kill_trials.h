@@ -17,11 +17,12 @@ enum class KillMoment { save, dayStart };
 struct KillPlan {
   KillMoment moment;
   int kills;
-  double windowMs;  // kills land at random within this long after the key
+  double windowMs;  // kills land at random within this long after the door touches a file
 };
 
-// How long, key to next screen, the rewrite takes on a board of the same
-// make when nobody is killed: `runs` visits, the longest one.
+// How long, from the door's first touch of a file after the key to the
+// next screen, the rewrite takes on a board of the same make when nobody is
+// killed: the median of `runs` visits.
 double measureWindowMs(const std::string& program, size_t maxDoors, Bounds bounds,
                        const fs::path& root, const GameFiles& game, KillMoment moment, int runs);
 

@@ -8,8 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
+#include <string>
 
 #include "bench/fault_campaign/drop_trials.h"
 #include "bench/fault_campaign/finish_trials.h"
@@ -21,37 +21,40 @@ namespace {
 using namespace campaign;
 
 constexpr int calibrationRuns = 6;
-constexpr double windowMargin = 2.0;  // kills spread over twice the longest calm rewrite
+constexpr double windowMargin = 1.0;  // kills spread over as long as a calm rewrite takes
+
+struct Option {
+  const char* name;
+  long Settings::*field;
+};
+constexpr Option options[] = {
+    {"--nodes", &Settings::nodes},        {"--trials", &Settings::trials},
+    {"--kills", &Settings::kills},        {"--drops", &Settings::drops},
+    {"--jobs", &Settings::jobs},          {"--seed", &Settings::seed},
+    {"--bound", &Settings::boundSeconds}, {"--trace", &Settings::trace},
+};
+
+bool parseOne(const std::string& name, const char* value, Settings& s) {
+  if (name == "--scratch") {
+    s.scratch = value;
+    return true;
+  }
+  for (const Option& o : options) {
+    if (name != o.name) continue;
+    char* end = nullptr;
+    s.*o.field = std::strtol(value, &end, 10);
+    return *end == '\0' && s.*o.field >= 0;
+  }
+  return false;
+}
 
 bool parse(int argc, char** argv, Settings& s) {
-  if (argc < 2 || argv[1][0] == '-') return false;
+  if (argc < 2 || argc % 2 != 0 || argv[1][0] == '-') return false;
   s.program = fs::absolute(argv[1]);
   for (int i = 2; i + 1 < argc; i += 2) {
-    const char* name = argv[i];
-    long value = std::atol(argv[i + 1]);
-    if (value < 0) return false;
-    if (!std::strcmp(name, "--nodes"))
-      s.nodes = int(value);
-    else if (!std::strcmp(name, "--trials"))
-      s.trials = int(value);
-    else if (!std::strcmp(name, "--kills"))
-      s.kills = int(value);
-    else if (!std::strcmp(name, "--drops"))
-      s.drops = int(value);
-    else if (!std::strcmp(name, "--jobs"))
-      s.jobs = size_t(value);
-    else if (!std::strcmp(name, "--seed"))
-      s.seed = unsigned(value);
-    else if (!std::strcmp(name, "--bound"))
-      s.boundSeconds = int(value);
-    else if (!std::strcmp(name, "--scratch"))
-      s.scratch = argv[i + 1];
-    else if (!std::strcmp(name, "--trace"))
-      s.trace = value != 0;
-    else
-      return false;
+    if (!parseOne(argv[i], argv[i + 1], s)) return false;
   }
-  return argc % 2 == 0 && s.nodes > 0 && s.jobs > 0 && s.boundSeconds > 0;
+  return s.nodes > 0 && s.jobs > 0 && s.boundSeconds > 0;
 }
 
 }  // namespace
@@ -75,20 +78,18 @@ int main(int argc, char** argv) {
   auto started = Clock::now();
   GameFiles game = GameFiles::write(root);
   Bounds bounds{std::chrono::seconds(s.boundSeconds), std::chrono::seconds(s.boundSeconds),
-                s.trace};
-  size_t jobs = std::max(s.jobs, size_t(s.nodes));  // a trial's nodes must all run at once
-  std::mt19937 random(s.seed);
+                s.trace != 0};
+  size_t jobs = size_t(std::max(s.jobs, s.nodes));  // a trial's nodes must all run at once
+  std::mt19937 random(unsigned(s.seed));
 
   KillFigures saveKills, dayKills;
-  int save = s.kills - s.kills / 2, dayStart = s.kills / 2;
-  if (save) {
-    saveKills.windowMs = windowMargin * measureWindowMs(s.program, jobs, bounds, root, game,
-                                                        KillMoment::save, calibrationRuns);
-  }
-  if (dayStart) {
-    dayKills.windowMs = windowMargin * measureWindowMs(s.program, jobs, bounds, root, game,
-                                                       KillMoment::dayStart, calibrationRuns);
-  }
+  int save = int(s.kills - s.kills / 2), dayStart = int(s.kills / 2);
+  auto calibrate = [&](KillMoment moment, KillFigures& f) {
+    f.calmMs = measureWindowMs(s.program, jobs, bounds, root, game, moment, calibrationRuns);
+    f.windowMs = windowMargin * f.calmMs;
+  };
+  if (save) calibrate(KillMoment::save, saveKills);
+  if (dayStart) calibrate(KillMoment::dayStart, dayKills);
 
   FinishFigures finish;
   DropFigures drops = dropPoints();
@@ -97,12 +98,12 @@ int main(int argc, char** argv) {
     planKills(sb, root, game, {KillMoment::save, save, saveKills.windowMs}, random, saveKills);
     planKills(sb, root, game, {KillMoment::dayStart, dayStart, dayKills.windowMs}, random,
               dayKills);
-    planFinishTrials(sb, root, game, s.nodes, s.trials, finish);
-    planDrops(sb, root, game, s.drops, random, drops);
+    planFinishTrials(sb, root, game, int(s.nodes), int(s.trials), finish);
+    planDrops(sb, root, game, int(s.drops), random, drops);
     sb.run();
   }
   fs::remove_all(root);
-  s.jobs = jobs;
+  s.jobs = long(jobs);
   double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   printSummary(s, finish, saveKills, dayKills, drops, seconds);
   return 0;

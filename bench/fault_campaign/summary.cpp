@@ -8,7 +8,7 @@ namespace campaign {
 namespace {
 
 void finishRows(const Settings& s, const FinishFigures& f) {
-  std::printf("\nNodes finishing at once: %d nodes x %ld trials (%ld visits)\n", s.nodes, f.trials,
+  std::printf("\nNodes finishing at once: %ld nodes x %ld trials (%ld visits)\n", s.nodes, f.trials,
               f.visits);
   std::printf("  %-9s %8s %11s %6s %22s\n", "file", "lost", "duplicated", "torn",
               "trials with a fault");
@@ -26,24 +26,29 @@ void finishRows(const Settings& s, const FinishFigures& f) {
 }
 
 void killRow(const char* moment, const KillFigures& k) {
-  std::printf("  %-16s %6ld %9.2f %6ld/%ld/%ld %9ld %9ld %10ld %14ld %10ld/%ld %11ld\n", moment,
-              k.kills, k.windowMs, k.before, k.within, k.after, k.tornScores, k.tornLog,
-              k.tornBulletins, k.scoreWithoutLog, k.killsWithStrays, k.strayFiles,
-              k.lostAfterNextSave);
+  std::printf("  %-16s %6ld %6.1f/%-6.1f %4ld/%ld/%ld %9ld %9ld %9ld %10ld %14ld %8ld/%ld %11ld\n",
+              moment, k.kills, k.calmMs, k.windowMs, k.before, k.within, k.after, k.inARewrite,
+              k.tornScores, k.tornLog, k.tornBulletins, k.scoreWithoutLog, k.killsWithStrays,
+              k.strayFiles, k.lostAfterNextSave);
 }
 
 void killRows(const KillFigures& save, const KillFigures& day) {
-  std::printf("\nKills (SIGKILL at a random moment within the window after the key)\n");
-  std::printf("  %-16s %6s %9s %14s %9s %9s %10s %14s %13s %11s\n", "moment", "kills", "window ms",
-              "before/in/after", "torn .scr", "torn .usr", "torn bull.", "score w/o log",
-              "stray k/files", "lost later");
+  std::printf(
+      "\nKills (SIGKILL at a random moment of the rewrite: within the window after the door\n"
+      "first touches a file of its directory once the key is typed)\n");
+  std::printf("  %-16s %6s %13s %14s %9s %9s %9s %10s %14s %10s %11s\n", "moment", "kills",
+              "calm/window", "before/in/after", "temp left", "torn .scr", "torn .usr", "torn bull.",
+              "score w/o log", "stray k/f", "lost later");
   killRow("save at the end", save);
   killRow("start of the day", day);
   std::printf("  exit statuses: killed doors %s; the next caller's doors %s / %s\n",
               save.killed.text().c_str(), save.next.text().c_str(), day.next.text().c_str());
   std::printf(
-      "  (stray: files beside the board's own, left after the next caller's save;\n"
-      "   lost later: players missing once that save was done)\n");
+      "  (calm/window: ms from that first touch to the next screen without a kill, and the span "
+      "the kills\n"
+      "   were spread over; before/in/after: the files untouched, part written, all written;\n"
+      "   temp left: a temporary file there at once; stray k/f: kills, and files, whose temporary\n"
+      "   file was still there after the next caller's save; lost later: players missing then)\n");
 }
 
 double median(std::vector<double> v) {
@@ -70,7 +75,7 @@ void dropRows(const DropFigures& d) {
 
 void printSummary(const Settings& s, const FinishFigures& finish, const KillFigures& saveKills,
                   const KillFigures& dayKills, const DropFigures& drops, double seconds) {
-  std::printf("quizdoor fault campaign: %s, seed %u, up to %zu doors at once, hang bound %d s\n",
+  std::printf("quizdoor fault campaign: %s, seed %ld, up to %ld doors at once, hang bound %ld s\n",
               s.program.c_str(), s.seed, s.jobs, s.boundSeconds);
   finishRows(s, finish);
   killRows(saveKills, dayKills);

@@ -9,12 +9,12 @@ namespace campaign {
 
 struct Settings {
   std::string program;
-  int nodes = 50, trials = 100, kills = 1000, drops = 200;
-  size_t jobs = 300;
-  unsigned seed = 1;
-  int boundSeconds = 30;
+  long nodes = 50, trials = 100, kills = 1000, drops = 200;
+  long jobs = 300;  // doors at once
+  long seed = 1;
+  long boundSeconds = 30;
+  long trace = 0;
   std::string scratch = "/tmp";
-  bool trace = false;
 };
 
 void printSummary(const Settings& s, const FinishFigures& finish, const KillFigures& saveKills,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@ namespace {
 constexpr int doorLineFd = 3;  // the descriptor the door's COM1 is wired to
 constexpr auto idleWake = std::chrono::milliseconds{20};
 constexpr size_t readChunk = 65536;
+constexpr uint32_t fileEventMask =
+    IN_OPEN | IN_ACCESS | IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE;
 
 }  // namespace
 
@@ -40,12 +43,20 @@ Step hangUp() {
 Step kill() {
   return {Step::Kind::kill, "", nullptr, {}};
 }
+Step forgetFiles() {
+  return {Step::Kind::forgetFiles, "", nullptr, {}};
+}
+Step fileTouched() {
+  return {Step::Kind::fileTouched, "", nullptr, {}};
+}
 
 // A door under way and the state of its caller's script.
 struct Switchboard::Live {
   VisitPlan plan;
   pid_t pid = -1;
   int fd = -1;
+  int notifyFd = -1;  // inotify on the door's directory
+  long fileEvents = 0;
   size_t step = 0;
   size_t scan = 0;  // what the caller has already seen of `received`
   bool arrived = false;
@@ -68,6 +79,7 @@ Switchboard::~Switchboard() {
     ::kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     closeLine(*v);
+    if (v->notifyFd >= 0) close(v->notifyFd);
   }
 }
 
@@ -101,6 +113,10 @@ bool Switchboard::start(VisitPlan& plan) {
   close(pair[1]);
   fcntl(pair[0], F_SETFL, O_NONBLOCK);
   auto v = std::make_unique<Live>();
+  if (plan.watchFiles) {
+    v->notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(v->notifyFd, plan.dir.c_str(), fileEventMask);
+  }
   v->plan = std::move(plan);
   v->pid = pid;
   v->fd = pair[0];
@@ -110,8 +126,7 @@ bool Switchboard::start(VisitPlan& plan) {
 }
 
 void Switchboard::closeLine(Live& v) {
-  if (v.fd < 0) return;
-  close(v.fd);
+  if (v.fd >= 0) close(v.fd);
   v.fd = -1;
 }
 
@@ -147,6 +162,12 @@ bool Switchboard::doStep(Live& v, Clock::time_point now) {
     case Step::Kind::kill:
       if (!v.exited) ::kill(v.pid, SIGKILL);
       return true;
+    case Step::Kind::forgetFiles:
+      readFileEvents(v);
+      v.fileEvents = 0;
+      return true;
+    case Step::Kind::fileTouched:
+      return v.fileEvents > 0;
   }
   return false;
 }
@@ -170,7 +191,8 @@ void Switchboard::watchBounds(Live& v, Clock::time_point now) {
   if (v.exited) return;
   if (!v.scriptDone()) {
     Step::Kind kind = v.plan.steps[v.step].kind;
-    bool waitsForOthers = kind == Step::Kind::expect || kind == Step::Kind::meet;
+    bool waitsForOthers =
+        kind == Step::Kind::expect || kind == Step::Kind::meet || kind == Step::Kind::fileTouched;
     if (waitsForOthers && now - v.stepSince > bounds_.screen) {
       v.result.stuckStep = int(v.step);
       v.scriptEnd = now;
@@ -192,27 +214,54 @@ Clock::time_point Switchboard::nextWake(Clock::time_point now) const {
   return wake;
 }
 
-// Reads what the doors sent until something arrives or `wake` comes.
+void Switchboard::readLine(Live& v) {
+  static char buffer[readChunk];
+  ssize_t n = read(v.fd, buffer, sizeof buffer);
+  if (n > 0) {
+    v.result.received.append(buffer, size_t(n));
+  } else if (n == 0 || errno != EAGAIN) {
+    closeLine(v);  // the door has let go of the line
+  }
+}
+
+void Switchboard::readFileEvents(Live& v) {
+  alignas(inotify_event) static char buffer[readChunk];
+  ssize_t n;
+  while (v.notifyFd >= 0 && (n = read(v.notifyFd, buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; at < n;) {
+      auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      ++v.fileEvents;
+      at += ssize_t(sizeof(inotify_event) + e->len);
+    }
+  }
+}
+
+// Reads what the doors sent, and what they did to their files, until
+// something comes or `wake` does.
 void Switchboard::pollLines(Clock::time_point wake) {
   std::vector<pollfd> fds;
-  std::vector<Live*> owners;
+  std::vector<std::pair<Live*, bool>> owners;  // the visit, and whether it is its line
   for (auto& [pid, v] : live_) {
-    if (v->fd < 0) continue;
-    fds.push_back({v->fd, POLLIN, 0});
-    owners.push_back(v.get());
+    if (v->fd >= 0) {
+      fds.push_back({v->fd, POLLIN, 0});
+      owners.push_back({v.get(), true});
+    }
+    if (v->notifyFd >= 0) {
+      fds.push_back({v->notifyFd, POLLIN, 0});
+      owners.push_back({v.get(), false});
+    }
   }
   auto left = std::max(Clock::duration::zero(), wake - Clock::now());
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
   timespec timeout{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
   if (ppoll(fds.data(), fds.size(), &timeout, nullptr) <= 0) return;
-  static char buffer[readChunk];
   for (size_t i = 0; i < fds.size(); ++i) {
     if (!fds[i].revents) continue;
-    ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-    if (n > 0) {
-      owners[i]->result.received.append(buffer, size_t(n));
-    } else if (n == 0 || errno != EAGAIN) {
-      closeLine(*owners[i]);  // the door has let go of the line
+    auto [v, line] = owners[i];
+    if (line) {
+      readLine(*v);
+    } else {
+      readFileEvents(*v);
     }
   }
 }
@@ -243,7 +292,7 @@ void Switchboard::traceVisit(const Live& v) {
 void Switchboard::finishScript(Live& v) {
   for (; !v.scriptDone(); ++v.step) {
     Step::Kind kind = v.plan.steps[v.step].kind;
-    if (kind == Step::Kind::expect || kind == Step::Kind::meet) {
+    if (kind == Step::Kind::expect || kind == Step::Kind::meet || kind == Step::Kind::fileTouched) {
       v.result.stuckStep = int(v.step);
       return;
     }
@@ -273,6 +322,7 @@ void Switchboard::run() {
     for (pid_t pid : finished) {
       auto v = std::move(live_.at(pid));
       live_.erase(pid);
+      if (v->notifyFd >= 0) close(v->notifyFd);
       finishScript(*v);
       if (bounds_.trace) traceVisit(*v);
       if (v->plan.done) v->plan.done(v->result);

@@ -1,7 +1,8 @@
 // Many real quizdoor processes at once, each with a scripted caller on a
 // socket pair (the door's COM1, raw), driven by one poll loop: the caller
 // waits for a text in what the door sent, types keys, meets the other
-// callers of its group, hangs up, or has the door killed. Every door is
+// callers of its group, waits for the door to touch a file of its
+// directory (inotify), hangs up, or has the door killed. Every door is
 // watched until it exits; one that outlives its bound is a hang.
 #pragma once
 
@@ -28,7 +29,7 @@ struct Meeting {
 };
 
 struct Step {
-  enum class Kind { expect, send, meet, wait, hangUp, kill };
+  enum class Kind { expect, send, meet, wait, hangUp, kill, forgetFiles, fileTouched };
   Kind kind;
   std::string text;  // the text awaited, or the keys typed
   std::shared_ptr<Meeting> meeting;
@@ -41,6 +42,11 @@ Step meet(std::shared_ptr<Meeting> meeting);
 Step wait(std::chrono::microseconds delay);
 Step hangUp();
 Step kill();
+// From here on, only what the door does to its files next counts...
+Step forgetFiles();
+// ... and this step waits for it: a file of the directory opened, read,
+// written, made or renamed. Needs a plan that watches its files.
+Step fileTouched();
 
 struct VisitResult {
   std::optional<int> exitStatus;  // exit code, or 128 + signal
@@ -56,6 +62,7 @@ struct VisitPlan {
   std::string dir;     // the door's working directory
   std::string config;  // its qvx.cfg, relative to dir
   std::vector<Step> steps;
+  bool watchFiles = false;                       // for fileTouched
   std::function<void(const VisitResult&)> done;  // may add further visits
 };
 
@@ -82,6 +89,8 @@ class Switchboard {
   void advance(Live& v, Clock::time_point now);
   bool doStep(Live& v, Clock::time_point now);
   void pollLines(Clock::time_point wake);
+  void readLine(Live& v);
+  void readFileEvents(Live& v);
   void reap();
   void watchBounds(Live& v, Clock::time_point now);
   void closeLine(Live& v);
