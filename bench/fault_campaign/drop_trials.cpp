@@ -130,7 +130,7 @@ void planDrops(Switchboard& sb, const fs::path& root, const GameFiles& game, int
     std::uniform_int_distribution<int> late(0, point.latestDropMs);
     s.push_back(wait(std::chrono::milliseconds(late(random))));
     s.push_back(hangUp());
-    VisitPlan p{board->dir(), board->addNode(1, callerName), s, false, nullptr};
+    VisitPlan p{board->dir(), board->addNode(1, callerName), s, nullptr};
     p.done = [board, which, &f](const VisitResult& r) {
       DropPoint& d = f.points[which];
       ++d.drops;

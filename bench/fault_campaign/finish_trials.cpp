@@ -90,8 +90,7 @@ void planTrial(Switchboard& sb, const fs::path& root, const GameFiles& game, int
     if (c.inFile) before.push_back(c.before);
     t->scores.push_back(after(c, today));
     t->log.push_back({c.name, today, int16_t(c.quits ? 2 : 1)});
-    VisitPlan p{t->board->dir(), t->board->addNode(i + 1, c.name), visit(c, together), false,
-                nullptr};
+    VisitPlan p{t->board->dir(), t->board->addNode(i + 1, c.name), visit(c, together), nullptr};
     p.done = [t, &f](const VisitResult& r) {
       f.exits.count(r);
       ++f.visits;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "bench/fault_campaign/visit_script.h"
 
@@ -59,18 +60,20 @@ std::shared_ptr<KillBoard> makeBoard(const fs::path& root, const GameFiles& game
   return b;
 }
 
-// The visit up to the key that starts the rewrite, and on until the door
-// first touches a file of its directory after the key. The caller stays a
-// while at the title first, so that the doors of a batch do not all
-// rewrite at once.
-Script toTheRewrite(KillMoment moment, std::chrono::milliseconds stay) {
+// The visit up to the key that starts the rewrite: the door is watched
+// from just before the key, and killed `delay` after it first touches a
+// file (with no delay, the touch is only noted) The caller stays a while at
+// the title first, so that the doors of a batch do not all rewrite at once.
+Script toTheRewrite(KillMoment moment, std::chrono::milliseconds stay,
+                    std::optional<std::chrono::microseconds> delay) {
   Script s = {expect(titlePrompt), wait(stay)};
   if (moment == KillMoment::save) {
     add(s, {send("n"), expect(menuPrompt), send("1")});
     add(s, playRound(1, killedRight));
     s.push_back(expect(furtherPrompt));
   }
-  add(s, {forgetFiles(), send("n"), fileTouched()});
+  s.push_back(delay ? killAfterTouch(*delay) : watchFiles());
+  add(s, {send("n"), touched()});
   return s;
 }
 
@@ -117,8 +120,7 @@ void planNextVisit(Switchboard& sb, std::shared_ptr<KillBoard> b, KillFigures& f
   std::vector<Score> expected = b->players;
   if (clean(compareScores(b->board->read(scoreFile), b->withKilled))) expected = b->withKilled;
   expected.push_back({nextName, todayText(), roundPoints(nextRight), 21});
-  VisitPlan p{b->board->dir(), b->board->addNode(2, nextName), wholeVisit(nextRight), false,
-              nullptr};
+  VisitPlan p{b->board->dir(), b->board->addNode(2, nextName), wholeVisit(nextRight), nullptr};
   p.done = [b, expected, &f](const VisitResult& r) {
     f.next.count(r);
     auto stray = b->board->strayFiles();
@@ -138,15 +140,15 @@ double measureWindowMs(const std::string& program, size_t maxDoors, Bounds bound
   std::vector<double> windows;
   for (int n = 0; n < runs; ++n) {
     auto b = makeBoard(root, game, firstBoard - 1 - n, moment);
-    Script s = toTheRewrite(moment, std::chrono::milliseconds(0));
-    size_t touched = s.size() - 1;
+    Script s = toTheRewrite(moment, std::chrono::milliseconds(0), std::nullopt);
     s.push_back(expect(moment == KillMoment::save ? topPrompt : menuPrompt));
+    size_t screen = s.size() - 1;
     s.push_back(kill());  // measured: the rest of the visit is of no interest
-    VisitPlan p{b->board->dir(), b->board->addNode(1, killedName), s, true, nullptr};
-    p.done = [b, touched, &windows](const VisitResult& r) {
+    VisitPlan p{b->board->dir(), b->board->addNode(1, killedName), s, nullptr};
+    p.done = [b, screen, &windows](const VisitResult& r) {
       b->board.reset();
-      if (r.stepDone.size() <= touched + 1) return;
-      std::chrono::duration<double, std::milli> ms = r.stepDone[touched + 1] - r.stepDone[touched];
+      if (r.stepDone.size() <= screen || !r.touchedAt) return;
+      std::chrono::duration<double, std::milli> ms = r.stepDone[screen] - *r.touchedAt;
       windows.push_back(ms.count());
     };
     sb.add(std::move(p));
@@ -164,10 +166,9 @@ void planKills(Switchboard& sb, const fs::path& root, const GameFiles& game, con
   static int boards = firstBoard;
   for (int n = 0; n < plan.kills; ++n) {
     auto b = makeBoard(root, game, boards++, plan.moment);
-    Script s = toTheRewrite(plan.moment, std::chrono::milliseconds(stagger(random)));
-    s.push_back(wait(std::chrono::microseconds(long(moment(random)))));
-    s.push_back(kill());
-    VisitPlan p{b->board->dir(), b->board->addNode(1, killedName), s, true, nullptr};
+    Script s = toTheRewrite(plan.moment, std::chrono::milliseconds(stagger(random)),
+                            std::chrono::microseconds(long(moment(random))));
+    VisitPlan p{b->board->dir(), b->board->addNode(1, killedName), s, nullptr};
     p.done = [b, &sb, &f](const VisitResult& r) {
       f.killed.count(r);
       ++f.kills;

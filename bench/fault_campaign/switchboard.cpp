@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/fault_campaign/touch_killer.h"
+
 namespace campaign {
 
 namespace {
@@ -20,8 +21,6 @@ namespace {
 constexpr int doorLineFd = 3;  // the descriptor the door's COM1 is wired to
 constexpr auto idleWake = std::chrono::milliseconds{20};
 constexpr size_t readChunk = 65536;
-constexpr uint32_t fileEventMask =
-    IN_OPEN | IN_ACCESS | IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE;
 
 }  // namespace
 
@@ -43,11 +42,14 @@ Step hangUp() {
 Step kill() {
   return {Step::Kind::kill, "", nullptr, {}};
 }
-Step forgetFiles() {
-  return {Step::Kind::forgetFiles, "", nullptr, {}};
+Step killAfterTouch(std::chrono::microseconds delay) {
+  return {Step::Kind::watchFiles, "", nullptr, delay, true};
 }
-Step fileTouched() {
-  return {Step::Kind::fileTouched, "", nullptr, {}};
+Step watchFiles() {
+  return {Step::Kind::watchFiles, "", nullptr, {}};
+}
+Step touched() {
+  return {Step::Kind::touched, "", nullptr, {}};
 }
 
 // A door under way and the state of its caller's script.
@@ -55,8 +57,7 @@ struct Switchboard::Live {
   VisitPlan plan;
   pid_t pid = -1;
   int fd = -1;
-  int notifyFd = -1;  // inotify on the door's directory
-  long fileEvents = 0;
+  std::unique_ptr<TouchKiller> watcher;
   size_t step = 0;
   size_t scan = 0;  // what the caller has already seen of `received`
   bool arrived = false;
@@ -79,7 +80,6 @@ Switchboard::~Switchboard() {
     ::kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     closeLine(*v);
-    if (v->notifyFd >= 0) close(v->notifyFd);
   }
 }
 
@@ -113,10 +113,6 @@ bool Switchboard::start(VisitPlan& plan) {
   close(pair[1]);
   fcntl(pair[0], F_SETFL, O_NONBLOCK);
   auto v = std::make_unique<Live>();
-  if (plan.watchFiles) {
-    v->notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    inotify_add_watch(v->notifyFd, plan.dir.c_str(), fileEventMask);
-  }
   v->plan = std::move(plan);
   v->pid = pid;
   v->fd = pair[0];
@@ -162,12 +158,17 @@ bool Switchboard::doStep(Live& v, Clock::time_point now) {
     case Step::Kind::kill:
       if (!v.exited) ::kill(v.pid, SIGKILL);
       return true;
-    case Step::Kind::forgetFiles:
-      readFileEvents(v);
-      v.fileEvents = 0;
+    case Step::Kind::watchFiles: {
+      std::optional<std::chrono::microseconds> delay;
+      if (s.killOnTouch) delay = s.delay;
+      v.watcher = std::make_unique<TouchKiller>(v.plan.dir, v.pid, delay, bounds_.screen);
       return true;
-    case Step::Kind::fileTouched:
-      return v.fileEvents > 0;
+    }
+    case Step::Kind::touched:
+      if (!v.watcher->finished()) return false;
+      v.result.touchedAt = v.watcher->touchedAt();
+      if (!v.result.touchedAt) v.result.stuckStep = int(v.step);
+      return v.result.touchedAt.has_value();
   }
   return false;
 }
@@ -192,7 +193,7 @@ void Switchboard::watchBounds(Live& v, Clock::time_point now) {
   if (!v.scriptDone()) {
     Step::Kind kind = v.plan.steps[v.step].kind;
     bool waitsForOthers =
-        kind == Step::Kind::expect || kind == Step::Kind::meet || kind == Step::Kind::fileTouched;
+        kind == Step::Kind::expect || kind == Step::Kind::meet || kind == Step::Kind::touched;
     if (waitsForOthers && now - v.stepSince > bounds_.screen) {
       v.result.stuckStep = int(v.step);
       v.scriptEnd = now;
@@ -224,32 +225,14 @@ void Switchboard::readLine(Live& v) {
   }
 }
 
-void Switchboard::readFileEvents(Live& v) {
-  alignas(inotify_event) static char buffer[readChunk];
-  ssize_t n;
-  while (v.notifyFd >= 0 && (n = read(v.notifyFd, buffer, sizeof buffer)) > 0) {
-    for (ssize_t at = 0; at < n;) {
-      auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-      ++v.fileEvents;
-      at += ssize_t(sizeof(inotify_event) + e->len);
-    }
-  }
-}
-
-// Reads what the doors sent, and what they did to their files, until
-// something comes or `wake` does.
+// Reads what the doors sent until something comes or `wake` does.
 void Switchboard::pollLines(Clock::time_point wake) {
   std::vector<pollfd> fds;
-  std::vector<std::pair<Live*, bool>> owners;  // the visit, and whether it is its line
+  std::vector<Live*> owners;
   for (auto& [pid, v] : live_) {
-    if (v->fd >= 0) {
-      fds.push_back({v->fd, POLLIN, 0});
-      owners.push_back({v.get(), true});
-    }
-    if (v->notifyFd >= 0) {
-      fds.push_back({v->notifyFd, POLLIN, 0});
-      owners.push_back({v.get(), false});
-    }
+    if (v->fd < 0) continue;
+    fds.push_back({v->fd, POLLIN, 0});
+    owners.push_back(v.get());
   }
   auto left = std::max(Clock::duration::zero(), wake - Clock::now());
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
@@ -257,25 +240,20 @@ void Switchboard::pollLines(Clock::time_point wake) {
   if (ppoll(fds.data(), fds.size(), &timeout, nullptr) <= 0) return;
   for (size_t i = 0; i < fds.size(); ++i) {
     if (!fds[i].revents) continue;
-    auto [v, line] = owners[i];
-    if (line) {
-      readLine(*v);
-    } else {
-      readFileEvents(*v);
-    }
+    readLine(*owners[i]);
   }
 }
 
+// Reaps the doors that have exited; not one whose watcher may still send
+// its kill, lest the number go to another process.
 void Switchboard::reap() {
-  int status = 0;
-  pid_t pid;
-  while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
-    auto it = live_.find(pid);
-    if (it == live_.end()) continue;
-    Live& v = *it->second;
-    v.exited = true;
-    v.result.exitAt = Clock::now();
-    v.result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  for (auto& [pid, v] : live_) {
+    if (v->exited || (v->watcher && !v->watcher->finished())) continue;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) continue;
+    v->exited = true;
+    v->result.exitAt = Clock::now();
+    v->result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 }
 
@@ -292,7 +270,7 @@ void Switchboard::traceVisit(const Live& v) {
 void Switchboard::finishScript(Live& v) {
   for (; !v.scriptDone(); ++v.step) {
     Step::Kind kind = v.plan.steps[v.step].kind;
-    if (kind == Step::Kind::expect || kind == Step::Kind::meet || kind == Step::Kind::fileTouched) {
+    if (kind == Step::Kind::expect || kind == Step::Kind::meet || kind == Step::Kind::touched) {
       v.result.stuckStep = int(v.step);
       return;
     }
@@ -322,7 +300,6 @@ void Switchboard::run() {
     for (pid_t pid : finished) {
       auto v = std::move(live_.at(pid));
       live_.erase(pid);
-      if (v->notifyFd >= 0) close(v->notifyFd);
       finishScript(*v);
       if (bounds_.trace) traceVisit(*v);
       if (v->plan.done) v->plan.done(v->result);

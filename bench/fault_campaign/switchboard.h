@@ -2,8 +2,9 @@
 // socket pair (the door's COM1, raw), driven by one poll loop: the caller
 // waits for a text in what the door sent, types keys, meets the other
 // callers of its group, waits for the door to touch a file of its
-// directory (inotify), hangs up, or has the door killed. Every door is
-// watched until it exits; one that outlives its bound is a hang.
+// directory and has it killed a chosen time after, hangs up, or kills the
+// door at once. Every door is watched until it exits; one that outlives its
+// bound is a hang.
 #pragma once
 
 #include <sys/types.h>
@@ -29,11 +30,12 @@ struct Meeting {
 };
 
 struct Step {
-  enum class Kind { expect, send, meet, wait, hangUp, kill, forgetFiles, fileTouched };
+  enum class Kind { expect, send, meet, wait, hangUp, kill, watchFiles, touched };
   Kind kind;
   std::string text;  // the text awaited, or the keys typed
   std::shared_ptr<Meeting> meeting;
-  std::chrono::microseconds delay{0};  // wait: how long
+  std::chrono::microseconds delay{0};  // wait: how long; watchFiles: until the kill
+  bool killOnTouch = false;
 };
 
 Step expect(std::string text);
@@ -42,11 +44,14 @@ Step meet(std::shared_ptr<Meeting> meeting);
 Step wait(std::chrono::microseconds delay);
 Step hangUp();
 Step kill();
-// From here on, only what the door does to its files next counts...
-Step forgetFiles();
-// ... and this step waits for it: a file of the directory opened, read,
-// written, made or renamed. Needs a plan that watches its files.
-Step fileTouched();
+// From here on the door's next touch of a file of its directory (opened,
+// read, written, made, renamed) is watched for, and the door is killed
+// `delay` after it, on a thread of its own ...
+Step killAfterTouch(std::chrono::microseconds delay);
+// ... or the touch is only noted.
+Step watchFiles();
+// Waits until the touch has been seen (and the kill done).
+Step touched();
 
 struct VisitResult {
   std::optional<int> exitStatus;  // exit code, or 128 + signal
@@ -55,6 +60,7 @@ struct VisitResult {
   std::vector<Clock::time_point> stepDone;
   Clock::time_point exitAt;
   std::optional<Clock::time_point> droppedAt;  // the hang-up, while the door ran
+  std::optional<Clock::time_point> touchedAt;  // the watched touch of a file
   std::string received;                        // every byte the door sent
 };
 
@@ -62,7 +68,6 @@ struct VisitPlan {
   std::string dir;     // the door's working directory
   std::string config;  // its qvx.cfg, relative to dir
   std::vector<Step> steps;
-  bool watchFiles = false;                       // for fileTouched
   std::function<void(const VisitResult&)> done;  // may add further visits
 };
 
@@ -90,7 +95,6 @@ class Switchboard {
   bool doStep(Live& v, Clock::time_point now);
   void pollLines(Clock::time_point wake);
   void readLine(Live& v);
-  void readFileEvents(Live& v);
   void reap();
   void watchBounds(Live& v, Clock::time_point now);
   void closeLine(Live& v);
