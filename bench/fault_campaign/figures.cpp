@@ -12,6 +12,13 @@ void ExitTally::count(const VisitResult& r) {
   }
 }
 
+ExitTally& ExitTally::operator+=(const ExitTally& o) {
+  for (const auto& [status, n] : o.statuses) statuses[status] += n;
+  hangs += o.hangs;
+  stuck += o.stuck;
+  return *this;
+}
+
 std::string ExitTally::text() const {
   std::string t;
   for (const auto& [status, n] : statuses) {

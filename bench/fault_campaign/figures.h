@@ -19,6 +19,7 @@ struct ExitTally {
   long hangs = 0;
   long stuck = 0;
   void count(const VisitResult& r);
+  ExitTally& operator+=(const ExitTally& o);
   std::string text() const;  // "0 x49, 1 x1, hang x0"
 };
 

@@ -71,6 +71,12 @@ void dropRows(const DropFigures& d) {
   std::printf("  (gone: the door had left before the hang-up; not timed)\n");
 }
 
+long visits(const ExitTally& t) {
+  long n = t.hangs + t.stuck;
+  for (const auto& [status, count] : t.statuses) n += count;
+  return n;
+}
+
 }  // namespace
 
 void printSummary(const Settings& s, const FinishFigures& finish, const KillFigures& saveKills,
@@ -80,7 +86,15 @@ void printSummary(const Settings& s, const FinishFigures& finish, const KillFigu
   finishRows(s, finish);
   killRows(saveKills, dayKills);
   dropRows(drops);
-  std::printf("\n%.1f s in all\n", seconds);
+  ExitTally all = finish.exits;
+  for (const KillFigures* k : {&saveKills, &dayKills}) {
+    all += k->killed;
+    all += k->next;
+  }
+  for (const DropPoint& p : drops.points) all += p.exits;
+  std::printf("\nExit statuses of all %s doors: %s (137: killed by the campaign)\n",
+              std::to_string(visits(all)).c_str(), all.text().c_str());
+  std::printf("%.1f s in all\n", seconds);
 }
 
 }  // namespace campaign

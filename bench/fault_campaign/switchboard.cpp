@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "bench/fault_campaign/touch_killer.h"
 
@@ -21,6 +22,18 @@ namespace {
 constexpr int doorLineFd = 3;  // the descriptor the door's COM1 is wired to
 constexpr auto idleWake = std::chrono::milliseconds{20};
 constexpr size_t readChunk = 65536;
+
+// The environment of every door: the campaign's own, the line on COM1 and
+// no local screen.
+std::vector<std::string> doorEnvironment() {
+  std::vector<std::string> env = {"QVX_COM1=fd:3:raw", "QVX_CONSOLE=none"};
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry(*e);
+    if (!entry.starts_with("QVX_COM1=") && !entry.starts_with("QVX_CONSOLE="))
+      env.emplace_back(entry);
+  }
+  return env;
+}
 
 }  // namespace
 
@@ -88,8 +101,13 @@ void Switchboard::add(VisitPlan plan) {
 }
 
 // Forks the door in its directory, headless, its COM1 the far end of a
-// socket pair; stdin, stdout and stderr go to /dev/null.
+// socket pair; stdin, stdout and stderr go to /dev/null. Everything the
+// child needs is made before the fork: the campaign has threads.
 bool Switchboard::start(VisitPlan& plan) {
+  static const std::vector<std::string> env = doorEnvironment();
+  std::vector<char*> envp, argv = {program_.data(), plan.config.data(), nullptr};
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
   pid_t pid = fork();
@@ -103,11 +121,13 @@ bool Switchboard::start(VisitPlan& plan) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    dup2(pair[1], doorLineFd);
-    setenv("QVX_COM1", "fd:3:raw", 1);
-    setenv("QVX_CONSOLE", "none", 1);
+    if (pair[1] == doorLineFd) {
+      fcntl(doorLineFd, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
+    } else {
+      dup2(pair[1], doorLineFd);
+    }
     if (chdir(plan.dir.c_str()) != 0) _exit(127);
-    execl(program_.c_str(), program_.c_str(), plan.config.c_str(), static_cast<char*>(nullptr));
+    execve(program_.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(pair[1]);
