@@ -82,8 +82,8 @@ GameFiles GameFiles::write(const fs::path& root) {
   return g;
 }
 
-Board::Board(const fs::path& root, const GameFiles& game, int number)
-    : dir_(root / ("board" + std::to_string(number))) {
+Board::Board(const fs::path& root, const GameFiles& game, const std::string& name)
+    : dir_(root / name) {
   fs::remove_all(dir_);
   fs::create_directories(dir_);
   for (const char* name : gameFileNames) fs::create_hard_link(game.dir / name, dir_ / name);

@@ -29,7 +29,8 @@ constexpr const char* instructionsMark = "How to play, line ";
 
 class Board {
  public:
-  Board(const fs::path& root, const GameFiles& game, int number);
+  // The directory `name` under the root, made afresh.
+  Board(const fs::path& root, const GameFiles& game, const std::string& name);
   ~Board();
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;

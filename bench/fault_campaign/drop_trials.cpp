@@ -11,7 +11,6 @@ namespace {
 constexpr const char* callerName = "DROPPED CALLER";
 constexpr int callerRight = 12;
 constexpr int furtherRoundDrop = 5;  // the question of the further round the line drops at
-constexpr int firstBoard = 200'000;  // board numbers apart from the other parts'
 
 // Where the line drops: the visit up to there, the rounds completed by then
 // and how long after the last screen's first bytes the caller may hang up.
@@ -123,7 +122,7 @@ void planDrops(Switchboard& sb, const fs::path& root, const GameFiles& game, int
   for (int n = 0; n < drops; ++n) {
     size_t which = size_t(n) % count;
     const Point& point = points[which];
-    auto board = std::make_shared<Board>(root, game, firstBoard + n);
+    auto board = std::make_shared<Board>(root, game, "drop" + std::to_string(n));
     board->write(playLog, encode(LogEntry{"NONE", "99/99/99", 1}) +
                               encode(LogEntry{"EARLY BIRD", todayText(), 1}));
     Script s = point.script();

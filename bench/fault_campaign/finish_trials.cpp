@@ -70,7 +70,7 @@ struct Trial {
 void planTrial(Switchboard& sb, const fs::path& root, const GameFiles& game, int number, int nodes,
                FinishFigures& f) {
   auto t = std::make_shared<Trial>();
-  t->board = std::make_unique<Board>(root, game, number);
+  t->board = std::make_unique<Board>(root, game, "finish" + std::to_string(number));
   const std::string today = todayText();
   std::vector<Score> before;
   for (int k = 0; k < restingPlayers; ++k) {

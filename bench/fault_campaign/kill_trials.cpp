@@ -18,7 +18,6 @@ constexpr int killedRight = 14, nextRight = 20;
 constexpr const char* killedName = "KILLED CALLER";
 constexpr const char* nextName = "NEXT CALLER";
 const std::string oldBulletin = "Old bulletin\r\n";
-constexpr int firstBoard = 100'000;  // board numbers apart from the other parts'
 constexpr int staggerMs = 3000;
 
 // One board: its files before the kill, and what a whole save makes of them.
@@ -30,10 +29,11 @@ struct KillBoard {
   LogEntry killedVisit;
 };
 
-std::shared_ptr<KillBoard> makeBoard(const fs::path& root, const GameFiles& game, int number,
-                                     KillMoment moment) {
+std::shared_ptr<KillBoard> makeBoard(const fs::path& root, const GameFiles& game,
+                                     const std::string& kind, int number, KillMoment moment) {
   auto b = std::make_shared<KillBoard>();
-  b->board = std::make_unique<Board>(root, game, number);
+  const char* when = moment == KillMoment::save ? "-save" : "-day";
+  b->board = std::make_unique<Board>(root, game, kind + when + std::to_string(number));
   b->moment = moment;
   const std::string today = todayText();
   for (int k = 0; k < boardPlayers; ++k) {
@@ -62,7 +62,7 @@ std::shared_ptr<KillBoard> makeBoard(const fs::path& root, const GameFiles& game
 
 // The visit up to the key that starts the rewrite: the door is watched
 // from just before the key, and killed `delay` after it first touches a
-// file (with no delay, the touch is only noted) The caller stays a while at
+// file (with no delay, the touch is only noted). The caller stays a while at
 // the title first, so that the doors of a batch do not all rewrite at once.
 Script toTheRewrite(KillMoment moment, std::chrono::milliseconds stay,
                     std::optional<std::chrono::microseconds> delay) {
@@ -139,7 +139,7 @@ double measureWindowMs(const std::string& program, size_t maxDoors, Bounds bound
   Switchboard sb(program, maxDoors, bounds);
   std::vector<double> windows;
   for (int n = 0; n < runs; ++n) {
-    auto b = makeBoard(root, game, firstBoard - 1 - n, moment);
+    auto b = makeBoard(root, game, "calm", n, moment);
     Script s = toTheRewrite(moment, std::chrono::milliseconds(0), std::nullopt);
     s.push_back(expect(moment == KillMoment::save ? topPrompt : menuPrompt));
     size_t screen = s.size() - 1;
@@ -163,9 +163,8 @@ void planKills(Switchboard& sb, const fs::path& root, const GameFiles& game, con
                std::mt19937& random, KillFigures& f) {
   std::uniform_real_distribution<double> moment(0, plan.windowMs * 1000);
   std::uniform_int_distribution<int> stagger(0, staggerMs);
-  static int boards = firstBoard;
   for (int n = 0; n < plan.kills; ++n) {
-    auto b = makeBoard(root, game, boards++, plan.moment);
+    auto b = makeBoard(root, game, "kill", n, plan.moment);
     Script s = toTheRewrite(plan.moment, std::chrono::milliseconds(stagger(random)),
                             std::chrono::microseconds(long(moment(random))));
     VisitPlan p{b->board->dir(), b->board->addNode(1, killedName), s, nullptr};
