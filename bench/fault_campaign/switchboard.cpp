@@ -302,7 +302,10 @@ void Switchboard::run() {
     while (!waiting_.empty() && live_.size() < maxDoors_) {
       VisitPlan plan = std::move(waiting_.front());
       waiting_.pop_front();
-      if (!start(plan)) std::abort();
+      if (!start(plan)) {
+        std::perror("fault_campaign: cannot start a door");
+        std::exit(1);
+      }
     }
     Clock::time_point now = Clock::now();
     for (auto& [pid, v] : live_) advance(*v, now);
