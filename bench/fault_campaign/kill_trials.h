@@ -1,0 +1,32 @@
+// Doors killed outright (SIGKILL) at random moments of the save at the end
+// of play, and of the play log's start of a new day. After each kill the
+// files must be whole; after the next caller's save nothing may be left
+// beside them.
+#pragma once
+
+#include <random>
+
+#include "bench/fault_campaign/board.h"
+#include "bench/fault_campaign/figures.h"
+#include "bench/fault_campaign/switchboard.h"
+
+namespace campaign {
+
+enum class KillMoment { save, dayStart };
+
+struct KillPlan {
+  KillMoment moment;
+  int kills;
+  double windowMs;  // kills land at random within this long after the door touches a file
+};
+
+// How long, from the door's first touch of a file after the key to the
+// next screen, the rewrite takes on a board of the same make when nobody is
+// killed: the median of `runs` visits.
+double measureWindowMs(const std::string& program, size_t maxDoors, Bounds bounds,
+                       const fs::path& root, const GameFiles& game, KillMoment moment, int runs);
+
+void planKills(Switchboard& sb, const fs::path& root, const GameFiles& game, const KillPlan& plan,
+               std::mt19937& random, KillFigures& figures);
+
+}  // namespace campaign

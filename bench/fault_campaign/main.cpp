@@ -1,0 +1,110 @@
+// A fault campaign against the built door: many nodes finishing at once,
+// doors killed while they rewrite the shared files, and callers hanging up
+// at every prompt and while screens go out. Prints one table of what it
+// found; sets no pass mark.
+//   fault_campaign QUIZDOOR [--nodes N] [--trials T] [--kills K] [--drops D]
+//                  [--jobs J] [--seed S] [--bound SECONDS] [--scratch DIR] [--trace 1]
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "bench/fault_campaign/drop_trials.h"
+#include "bench/fault_campaign/finish_trials.h"
+#include "bench/fault_campaign/kill_trials.h"
+#include "bench/fault_campaign/summary.h"
+
+namespace {
+
+using namespace campaign;
+
+constexpr int calibrationRuns = 6;
+constexpr double windowMargin = 1.0;  // kills spread over as long as a calm rewrite takes
+
+struct Option {
+  const char* name;
+  long Settings::*field;
+};
+constexpr Option options[] = {
+    {"--nodes", &Settings::nodes},        {"--trials", &Settings::trials},
+    {"--kills", &Settings::kills},        {"--drops", &Settings::drops},
+    {"--jobs", &Settings::jobs},          {"--seed", &Settings::seed},
+    {"--bound", &Settings::boundSeconds}, {"--trace", &Settings::trace},
+};
+
+bool parseOne(const std::string& name, const char* value, Settings& s) {
+  if (name == "--scratch") {
+    s.scratch = value;
+    return true;
+  }
+  for (const Option& o : options) {
+    if (name != o.name) continue;
+    char* end = nullptr;
+    s.*o.field = std::strtol(value, &end, 10);
+    return *end == '\0' && s.*o.field >= 0;
+  }
+  return false;
+}
+
+bool parse(int argc, char** argv, Settings& s) {
+  if (argc < 2 || argc % 2 != 0 || argv[1][0] == '-') return false;
+  s.program = fs::absolute(argv[1]);
+  for (int i = 2; i + 1 < argc; i += 2) {
+    if (!parseOne(argv[i], argv[i + 1], s)) return false;
+  }
+  return s.nodes > 0 && s.jobs > 0 && s.boundSeconds > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings s;
+  if (!parse(argc, argv, s)) {
+    std::fputs(
+        "usage: fault_campaign QUIZDOOR [--nodes N] [--trials T] [--kills K] [--drops D]\n"
+        "                      [--jobs J] [--seed S] [--bound SECONDS] [--scratch DIR] [--trace "
+        "1]\n",
+        stderr);
+    return 2;
+  }
+  std::string templ = s.scratch + "/qvxcampaign-XXXXXX";
+  if (!mkdtemp(templ.data())) {
+    std::perror(templ.c_str());
+    return 1;
+  }
+  fs::path root = templ;
+  auto started = Clock::now();
+  GameFiles game = GameFiles::write(root);
+  Bounds bounds{std::chrono::seconds(s.boundSeconds), std::chrono::seconds(s.boundSeconds),
+                s.trace != 0};
+  size_t jobs = size_t(std::max(s.jobs, s.nodes));  // a trial's nodes must all run at once
+  std::mt19937 random(unsigned(s.seed));
+
+  KillFigures saveKills, dayKills;
+  int save = int(s.kills - s.kills / 2), dayStart = int(s.kills / 2);
+  auto calibrate = [&](KillMoment moment, KillFigures& f) {
+    f.calmMs = measureWindowMs(s.program, jobs, bounds, root, game, moment, calibrationRuns);
+    f.windowMs = windowMargin * f.calmMs;
+  };
+  if (save) calibrate(KillMoment::save, saveKills);
+  if (dayStart) calibrate(KillMoment::dayStart, dayKills);
+
+  FinishFigures finish;
+  DropFigures drops = dropPoints();
+  {
+    Switchboard sb(s.program, jobs, bounds);
+    planKills(sb, root, game, {KillMoment::save, save, saveKills.windowMs}, random, saveKills);
+    planKills(sb, root, game, {KillMoment::dayStart, dayStart, dayKills.windowMs}, random,
+              dayKills);
+    planFinishTrials(sb, root, game, int(s.nodes), int(s.trials), finish);
+    planDrops(sb, root, game, int(s.drops), random, drops);
+    sb.run();
+  }
+  fs::remove_all(root);
+  s.jobs = long(jobs);
+  double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  printSummary(s, finish, saveKills, dayKills, drops, seconds);
+  return 0;
+}
