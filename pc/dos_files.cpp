@@ -342,6 +342,7 @@ std::optional<FileLock> FileLock::tryAcquire(std::string_view dosPath, LockTry* 
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return std::nullopt;
   FileLock held(fd);
+  if (fault(FileOp::lock, path)) return std::nullopt;
   flock lock = wholeFile(F_WRLCK);
   while (fcntl(fd, F_SETLK, &lock) != 0) {
     if (errno == EINTR) continue;
@@ -362,7 +363,8 @@ void setFileFaultHook(FileFaultHook hook) {
   faultHook = std::move(hook);
 }
 
-bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes) {
+bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
+                 const std::function<void()>& afterRename) {
   std::string target = resolveDosPath(dosPath);
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
@@ -376,17 +378,18 @@ bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes) {
   bool ok =
       fchmod(fd, mode) == 0 && writeAll(fd, bytes.data(), bytes.size(), temp) && fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  ok = ok && fault(FileOp::rename, target) == 0 && rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     int error = errno;
     unlink(temp.c_str());
     errno = error;
     return false;
   }
+  if (afterRename) afterRename();
   // The rename itself is durable once the directory is synced.
   int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
-    fsync(dirFd);
+    if (fault(FileOp::sync, dir) == 0) fsync(dirFd);
     ::close(dirFd);
   }
   return true;

@@ -34,7 +34,7 @@ enum class Sharing { denyNone, denyAll };
 enum class OpenError : uint8_t { none, missing, refused, failed };
 
 // The operations a fault hook can stand in the way of.
-enum class FileOp : uint8_t { open, read, write, close, lockQuery };
+enum class FileOp : uint8_t { open, read, write, close, lockQuery, lock, rename, sync };
 // A test's stand-in for a full disk or a network file system that loses a
 // file: asked before each operation with the Linux path it acts on and, in
 // `room`, the bytes a read or write is about to move (0 otherwise). It
@@ -101,7 +101,10 @@ class FileLock {
 // one. On any failure the old file stays as it was, errno says why, and the
 // result is false. Run it holding the lock every writer of the file takes:
 // it first removes the temporary files an earlier save of the same file
-// left behind when it was killed before its rename.
-bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes);
+// left behind when it was killed before its rename. `afterRename` runs as
+// soon as the new file is in place, before the directory is synced, so that
+// a write that belongs with it follows with nothing in between.
+bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
+                 const std::function<void()>& afterRename = {});
 
 }  // namespace pc

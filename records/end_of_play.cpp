@@ -18,8 +18,10 @@ bool saveVisit(bool withScore) {
     return false;
   }
   if (!reloadScoreTable()) return false;
-  // The rounds are counted as soon as the score is in place.
-  recordCallerScore(appendPlayLog);
+  // The rounds are counted the moment the score is in place: the play log is
+  // ready before, so that only its one write comes between.
+  PlayLogAppend log;
+  recordCallerScore([&log] { log.write(); });
   return true;
 }
 

@@ -93,25 +93,6 @@ void reportMissingLog() {
   pc::delay(4000);
 }
 
-// One record at the end of the log, under its lock: a partial record left
-// at the end is cut away first, and a record the disk takes only part of is
-// cut away again, so that the log stays whole records. False when the record
-// is not on the disk (and that has been reported).
-bool appendRecord(const std::array<uint8_t, playLogRecordSize>& bytes) {
-  auto lock = waitForLock(logName);
-  if (!lock) return false;
-  auto file = openSharedFile(logName, pc::OpenMode::append);
-  long length = file ? file->length() : -1;
-  long whole = length - length % long(playLogRecordSize);
-  bool written = length >= 0 && (whole == length || file->truncate(whole)) &&
-                 file->write(bytes.data(), bytes.size()) == long(bytes.size());
-  if (written) return true;
-  int error = errno;
-  if (length >= 0) file->truncate(whole);
-  reportFileTrouble("cannot write", logName, std::strerror(error));
-  return false;
-}
-
 }  // namespace
 
 void checkPlayLog() {
@@ -142,15 +123,43 @@ void checkPlayLog() {
   door::copyField(g.playLogEntry.date, door::fieldText(door::callerInfo.todayDate));
 }
 
-void appendPlayLog() {
+PlayLogAppend::PlayLogAppend() : lock_(waitForLock(logName)) {
+  if (!lock_) return;
+  file_ = openSharedFile(logName, pc::OpenMode::append);
+  const long length = file_ ? file_->length() : -1;
+  if (length < 0) {
+    error_ = errno;
+    return;
+  }
+  whole_ = length - length % long(playLogRecordSize);
+  if (whole_ != length && !file_->truncate(whole_)) error_ = errno;
+}
+
+bool PlayLogAppend::writeRecord(const std::array<uint8_t, playLogRecordSize>& bytes) {
+  if (!lock_) return false;  // the lock wait has said why
+  if (whole_ >= 0 && !error_ && file_->write(bytes.data(), bytes.size()) == long(bytes.size())) {
+    return true;
+  }
+  const int error = error_ ? error_ : errno;
+  if (whole_ >= 0) file_->truncate(whole_);
+  reportFileTrouble("cannot write", logName, std::strerror(error));
+  return false;
+}
+
+void PlayLogAppend::write() {
   game::GameState& g = game::gameState;
   g.playLogEntry.rounds = g.roundsToday;
-  if (appendRecord(encodePlayLogRecord(g.playLogEntry))) return;
+  if (writeRecord(encodePlayLogRecord(g.playLogEntry))) return;
   door::doorClearScreen();
   door::doorSetColour(12);
   door::doorPrint("\r\nCan't open file QVX.USR");
   door::doorPrint("\r\nNotify Sysop of failure");
   pc::delay(3000);
+}
+
+void appendPlayLog() {
+  PlayLogAppend log;
+  log.write();
 }
 
 void showDailyLimitScreen() {

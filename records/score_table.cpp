@@ -128,14 +128,14 @@ bool reloadScoreTable() {
   return false;
 }
 
-bool saveScoreTable() {
+bool saveScoreTable(const std::function<void()>& afterSave) {
   std::vector<uint8_t> bytes;
   bytes.reserve(scoreTable.count() * scoreRecordSize);
   for (const ScoreRecord& r : scoreTable.slots) {
     auto b = encodeScoreRecord(r);
     bytes.insert(bytes.end(), b.begin(), b.end());
   }
-  if (pc::replaceFile(scoreFile, bytes)) return true;
+  if (pc::replaceFile(scoreFile, bytes, afterSave)) return true;
   reportFileTrouble("cannot write", scoreFile, std::strerror(errno));
   showScoreNotSaved();
   return false;
@@ -148,15 +148,15 @@ void showScoreNotSaved() {
   pc::delay(2000);
 }
 
-void recordCallerScore(void (*afterSave)()) {
+void recordCallerScore(const std::function<void()>& afterSave) {
   const game::GameState& g = game::gameState;
   ScoreRecord r = newCallerRecord();
   r.total = g.callerTotal;
   r.nextQuestion = int16_t(g.nextQuestion);
   scoreTable.slots[scoreTable.callerIndex] = r;
   sortScoreTable(scoreTable);
-  saveScoreTable();
-  if (afterSave) afterSave();
+  // Behind a failed save too: the rounds were played.
+  if (!saveScoreTable(afterSave) && afterSave) afterSave();
   writeBulletins();
 }
 

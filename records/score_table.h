@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,10 +29,12 @@ void showScorePanel();
 // was, and nothing may be saved from it.
 bool reloadScoreTable();
 // The caller's entry into the table; the table sorted, saved, and the
-// bulletins rewritten. `afterSave` runs between the save and the bulletins.
-void recordCallerScore(void (*afterSave)() = nullptr);
+// bulletins rewritten. `afterSave` runs between the save and the bulletins:
+// the moment the new file is in place, or after a save that failed.
+void recordCallerScore(const std::function<void()>& afterSave = {});
 // The sort that recordCallerScore uses is in records/score_sort.h.
-bool saveScoreTable();
+// `afterSave` runs the moment the new file is in place (not after a failure).
+bool saveScoreTable(const std::function<void()>& afterSave = {});
 // The caller told that the score file could not be written, and a pause.
 void showScoreNotSaved();
 

@@ -3,10 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/bbs/door_state.h"
@@ -302,6 +304,26 @@ TEST_F(GameOverTest, PlayLogRecordFollowsTheScoreFileBeforeTheBulletins) {
     EXPECT_EQ(scoresAtBulletin, scoreRecordBytes("JOHN DOE", visitDate, 300, 21));
     EXPECT_EQ(logAtBulletin, openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, c.rounds));
   }
+}
+
+// Once the score file is in place, the play-log record's write is the next
+// thing the door does to any file: a kill can fall between them, but no lock
+// wait, open or sync widens that gap.
+TEST_F(GameOverTest, NothingComesBetweenTheScoreFileAndItsPlayLogRecord) {
+  std::vector<std::pair<pc::FileOp, std::string>> ops;
+  qvxtest::FileFaults watch([&](pc::FileOp op, const std::string& path, size_t&) {
+    ops.emplace_back(op, path);
+    return 0;
+  });
+  keysAt(firstRoundDone() + keyStep, "n");
+  EXPECT_EQ(runDoor(), 0);
+  auto renamed = std::find_if(ops.begin(), ops.end(), [](const auto& op) {
+    return op.first == pc::FileOp::rename && qvxtest::named(op.second, "qvx.scr");
+  });
+  ASSERT_NE(renamed, ops.end());
+  ASSERT_NE(renamed + 1, ops.end());
+  EXPECT_EQ(renamed[1].first, pc::FileOp::write);
+  EXPECT_TRUE(qvxtest::named(renamed[1].second, "qvx.usr")) << renamed[1].second;
 }
 
 // A save that does not reach the disk is said on standard error, away from
