@@ -237,6 +237,40 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HostLineSocket,
                          testing::Values(SocketKind::raw, SocketKind::telnet),
                          [](const auto& info) { return kindName(info.param); });
 
+// On a socket as the host hands it over, with the system's own buffer
+// sizes, local or TCP: the kernel keeps only a little of what a caller who
+// does not read has not taken, so that the caller's Ctrl-S or Ctrl-K holds
+// the door's output back soon, as on a modem line.
+struct HandedOverCase {
+  const char* name;
+  SocketKind kind;
+  bool tcp;
+};
+
+class HostLineSocketAsHandedOver : public testing::TestWithParam<HandedOverCase> {};
+
+TEST_P(HostLineSocketAsHandedOver, CallerWhoDoesNotReadHoldsTheDoorBackSoon) {
+  constexpr size_t mostHeld = 64 * 1024;
+  constexpr int callerBuffer = 4096;
+  const HandedOverCase& c = GetParam();
+  pc_test::SocketPair pair = c.tcp ? pc_test::makeTcpPair(callerBuffer) : pc_test::makeSocketPair();
+  ASSERT_TRUE(pair.line && pair.caller);
+  setNonBlocking(pair.caller.get());
+  std::unique_ptr<StreamLine> line = openSocketLine(c.kind, pair.line.release());
+  readNow(pair.caller.get());
+  size_t taken = sendUntilHeldBack(*line, 'x');
+  EXPECT_FALSE(line->clearToSend());
+  EXPECT_LE(taken, mostHeld);
+  EXPECT_EQ(drainCaller(pair.caller.get(), *line, taken), std::string(taken, 'x'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostLineSocketAsHandedOver,
+                         testing::Values(HandedOverCase{"Raw", SocketKind::raw, false},
+                                         HandedOverCase{"Telnet", SocketKind::telnet, false},
+                                         HandedOverCase{"RawTcp", SocketKind::raw, true},
+                                         HandedOverCase{"TelnetTcp", SocketKind::telnet, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(HostLineSocketFlags, ComeBackAtTheEndAndTheDescriptorIsClosed) {
   pc_test::SocketPair pair = pc_test::makeSocketPair();
   UniqueFd sameFile(dup(pair.line.get()));  // shares the file status flags
