@@ -50,6 +50,20 @@ void startTransmitting() {
   setIer(ierReceiveTransmitModem);
 }
 
+// Reads MSR. The read clears its change bits and with them the interrupt
+// a rising CTS raised, so a reader that finds CTS up while output waits and
+// the caller has not held it restarts the transmitter itself.
+uint8_t readMsr() {
+  uint8_t msr = in(msrReg);
+  bool waiting = q.txCount > 0 && doorState.xoffHeld == 0;
+  if ((msr & msrCts) && waiting && q.ierShadow == ierReceiveLineModem) startTransmitting();
+  return msr;
+}
+
+bool ctsHigh() {
+  return readMsr() & msrCts;
+}
+
 void emptyQueue() {
   q.txCount = q.txHead = q.txTail = 0;
   doorState.txActive = 0;
@@ -133,8 +147,6 @@ void sendBurst() {
   }
 }
 
-bool ctsHigh() { return in(msrReg) & msrCts; }
-
 enum class Next { dispatch, receive, transmit, next };
 
 // The UART's interrupt: serves every pending condition, then ends the
@@ -156,11 +168,10 @@ void uartInterrupt(pc::Registers&) {
               step = Next::receive;
               break;
             }
+            // CTS rising lets the modem's side go on; the caller's Ctrl-S
+            // still holds until the caller's next byte. A line whose CTS
+            // falls whenever its buffer fills would otherwise cancel it.
             startTransmitting();
-            if (doorState.xoffHeld) {
-              doorState.xoffHeld = 0;
-              q.resumePending = 1;
-            }
             step = Next::transmit;
             break;
           case 3:  // line status
@@ -284,13 +295,15 @@ void uartDropDtr() {
   doorState.dtrState = 0;
 }
 
-uint8_t uartCarrier() { return in(msrReg) & msrDcd; }
+uint8_t uartCarrier() {
+  return readMsr() & msrDcd;
+}
 
 uint16_t uartLineStatus() {
   if (doorState.uartBase == 0) return 0;  // no UART was chosen
   out(mcrReg, mcrDtrRtsOut2);
   doorState.dtrState = 1;
-  return lineStatusOf(in(msrReg));
+  return lineStatusOf(readMsr());
 }
 
 bool uartOpen() {

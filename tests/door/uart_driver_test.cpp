@@ -1,14 +1,16 @@
 // The door driving a UART itself, on a scripted line: what the caller gets,
 // what the modem lines do, how the door waits.
+#include "door/serial/uart_driver.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
-#include "door/serial/uart_driver.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
 #include "pc/scripted_line.h"
@@ -175,6 +177,35 @@ TEST_F(UartDriverTest, QueueRefusesAtItsLastSlotAndTheSenderWaitsForCts) {
   door::serialDrain();
   EXPECT_EQ(line.sent(), text);
   EXPECT_EQ(doorState.txRefused, 0);
+}
+
+// Reading the modem status clears its change bits, and with them the
+// interrupt a rising CTS raised: whoever reads it and finds CTS back up lets
+// the queued output go on, or it would wait for the door's next text.
+TEST_F(UartDriverTest, CtsRisingSeenByAnyStatusReadLetsTheQueueGoOn) {
+  const struct {
+    const char* name;
+    std::function<void()> read;
+  } reads[] = {
+      {"line status", [] { door::serialLineStatus(); }},
+      {"carrier", [] { door::serialCarrierDetect(); }},
+  };
+  for (const auto& [name, read] : reads) {
+    SCOPED_TRACE(name);
+    open();
+    line.clearSent();
+    line.setClearToSend(false);
+    door::serialSendString("held back");
+    run(100);
+    ASSERT_EQ(line.sent(), "");
+    line.setClearToSend(true);
+    read();
+    run(100);
+    EXPECT_EQ(line.sent(), "held back");
+    door::serialClose();
+    uart.reset();
+    door::resetDoor();
+  }
 }
 
 TEST_F(UartDriverTest, BlockedSendEndsWhenTheCarrierGoes) {
