@@ -14,9 +14,11 @@
 #include "door/serial/uart_driver.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/file_display.h"
+#include "pc/host/stream_line.h"
 #include "pc/int14_drivers.h"
 #include "pc/scripted_line.h"
 #include "pc/uart.h"
+#include "tests/pc/host_line_peer.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -45,6 +47,7 @@ std::string numberedLines(int n) {
 enum class Mode { uart, fossil };
 enum class From { caller, sysop };
 
+// The door with its port open on a line, its caller reading slowly.
 class PacedDisplayTest : public qvxtest::DoorFixture {
  protected:
   PacedDisplayTest() {
@@ -55,7 +58,7 @@ class PacedDisplayTest : public qvxtest::DoorFixture {
   }
 
   // Opening the port hooks the door's vectors, the screen's among them.
-  void open(Mode mode) {
+  void open(Mode mode, pc::Line& on) {
     doorState.localDisplay = 1;
     doorState.localLogin = 0;
     callerInfo.minutesLeft = 60;
@@ -63,32 +66,41 @@ class PacedDisplayTest : public qvxtest::DoorFixture {
     door::readClock(callerInfo.startTime);
     door::setInactivityLimits(100, 200);
     if (mode == Mode::uart) {
-      uart = std::make_unique<pc::Uart>(machine(), 0x3F8, 4, &line);
+      uart = std::make_unique<pc::Uart>(machine(), 0x3F8, 4, &on);
       callerInfo.portNumber = 1;
       door::serialOpen(1);
     } else {
-      pc::installFossilDriver(machine(), {&line, nullptr, nullptr, nullptr});
+      pc::installFossilDriver(machine(), {&on, nullptr, nullptr, nullptr});
       ASSERT_EQ(door::parsePortSetting("PORT:F:1"), 0);
       door::serialOpen(callerInfo.portNumber);
     }
-    line.limitRoom(0);
-    line.lowerCtsWhenFull(true);
     readSlowly();
   }
+  // On the scripted line.
+  void open(Mode mode) {
+    line.limitRoom(0);
+    line.lowerCtsWhenFull(true);
+    open(mode, line);
+  }
+
+  // The caller's side: what the caller has read, and reading a little more.
+  virtual size_t received() const { return line.sent().size(); }
+  virtual void readALittle() { line.allowMore(readPerStep); }
+  virtual void callerSends(const std::string& bytes) { line.callerSends(bytes); }
 
   // The caller reads a little every step, for as long as the test runs.
   void readSlowly() {
     machine().after(readStepMs, [this] {
-      line.allowMore(readPerStep);
+      readALittle();
       readSlowly();
     });
   }
 
   void ctrlKAfter(unsigned ms, From from) {
     machine().after(ms, [this, from] {
-      sentAtStop = line.sent().size();
+      receivedAtStop = received();
       if (from == From::caller) {
-        line.callerSends("\x0B");
+        callerSends("\x0B");
       } else {
         machine().keyboard().push(pc::asciiKey(0x0B));
       }
@@ -102,7 +114,7 @@ class PacedDisplayTest : public qvxtest::DoorFixture {
 
   pc::ScriptedLine line;
   std::unique_ptr<pc::Uart> uart;
-  size_t sentAtStop = 0;
+  size_t receivedAtStop = 0;
 };
 
 struct StopCase {
@@ -122,8 +134,8 @@ TEST_P(PacedDisplayStopTest, CtrlKEndsTheDisplay) {
   ctrlKAfter(stopAfterMs, c.from);
   EXPECT_EQ(showLongFile(), 0);
   EXPECT_LT(nowMs(), stopAfterMs + 2000);
-  EXPECT_GT(sentAtStop, 0u);
-  EXPECT_LT(line.sent().size(), sentAtStop + 4096);
+  EXPECT_GT(receivedAtStop, 0u);
+  EXPECT_LT(received(), receivedAtStop + 4096);
   EXPECT_EQ(line.sent().find("Line 20000"), std::string::npos);
   EXPECT_EQ(doorState.outputAbort, 0);
   EXPECT_EQ(doorState.abortCheck, 0);
@@ -163,5 +175,71 @@ TEST_F(PacedDisplayTest, CtrlSHoldsTheDisplayUntilTheNextKey) {
   EXPECT_TRUE(line.sent() == whole) << line.sent().size() << " of " << whole.size() << " bytes";
   EXPECT_EQ(door::serialByteWaiting(), 0);  // the restarting key is not delivered
 }
+
+}  // namespace
+
+namespace {
+
+// The caller on a TCP connection, as a BBS host hands it over, reading
+// slowly: what the kernel holds of the door's output reaches the caller
+// after a Ctrl-K too, and it must be little.
+class SocketDisplayTest : public PacedDisplayTest, public testing::WithParamInterface<StopCase> {
+ protected:
+  static constexpr int callerBuffer = 4096;
+
+  void openOnSocket(Mode mode) {
+    pc_test::SocketPair pair = pc_test::makeTcpPair(callerBuffer);
+    ASSERT_TRUE(pair.line && pair.caller);
+    caller = std::move(pair.caller);
+    pc_test::setNonBlocking(caller.get());
+    int fd = pair.line.release();
+    socketLine = std::make_unique<pc::host::StreamLine>(pc::host::StreamEnds{fd, fd, true});
+    open(mode, *socketLine);
+  }
+  ~SocketDisplayTest() override {
+    if (doorState.vectorsHooked) door::serialClose();
+  }
+
+  size_t received() const override { return got.size(); }
+  void readALittle() override {
+    char chunk[readPerStep];
+    ssize_t n = read(caller.get(), chunk, sizeof chunk);
+    if (n > 0) got.append(chunk, size_t(n));
+  }
+  void callerSends(const std::string& bytes) override {
+    ASSERT_EQ(write(caller.get(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  // Reads whatever is still on its way, until nothing more comes.
+  void readTheRest() {
+    for (size_t before = SIZE_MAX; before != got.size();) {
+      before = got.size();
+      machine().delay(readStepMs);
+      got += pc_test::readNow(caller.get());
+    }
+  }
+
+  pc::host::UniqueFd caller;
+  std::unique_ptr<pc::host::StreamLine> socketLine;
+  std::string got;
+};
+
+TEST_P(SocketDisplayTest, CtrlKEndsTheDisplayWithLittleStillOnItsWay) {
+  constexpr size_t littleMore = 32 * 1024;
+  const StopCase& c = GetParam();
+  openOnSocket(c.mode);
+  ctrlKAfter(stopAfterMs, c.from);
+  EXPECT_EQ(showLongFile(), 0);
+  readTheRest();
+  EXPECT_GT(receivedAtStop, 0u);
+  EXPECT_LT(got.size(), receivedAtStop + littleMore);
+  EXPECT_EQ(got.find("Line 20000"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SocketDisplayTest,
+                         testing::Values(StopCase{"UartCaller", Mode::uart, From::caller},
+                                         StopCase{"UartSysop", Mode::uart, From::sysop},
+                                         StopCase{"FossilCaller", Mode::fossil, From::caller},
+                                         StopCase{"FossilSysop", Mode::fossil, From::sysop}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
