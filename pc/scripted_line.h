@@ -34,8 +34,11 @@ class ScriptedLine final : public Line {
   // CTS falls while there is no room, as on a socket line whose caller
   // does not read.
   void lowerCtsWhenFull(bool on) { ctsWhenFull_ = !on; }
+  // The caller's bytes wait while RTS is low, as a modem that honours RTS
+  // holds them; else they come whatever RTS says.
+  void holdWhileRtsLow(bool on) { honoursRts_ = on; }
 
-  size_t available() const override { return input_.size(); }
+  size_t available() const override { return held() ? 0 : input_.size(); }
   size_t receive(uint8_t* bytes, size_t n) override;
   size_t room() const override;
   size_t send(const uint8_t* bytes, size_t n) override;
@@ -48,12 +51,15 @@ class ScriptedLine final : public Line {
   void service() override {}
 
  private:
+  bool held() const { return honoursRts_ && !rts_; }
+
   std::deque<uint8_t> input_;
   std::string sent_;
   bool carrier_ = true, cts_ = true, dsr_ = true, dtr_ = false, rts_ = false;
   int hangUps_ = 0;
   long roomLeft_ = -1;
   bool ctsWhenFull_ = true;
+  bool honoursRts_ = false;
 };
 
 }  // namespace pc

@@ -54,7 +54,7 @@ StreamLine::~StreamLine() {
 }
 
 size_t StreamLine::receive(uint8_t* bytes, size_t n) {
-  size_t count = std::min(n, input_.size());
+  size_t count = std::min(n, available());
   std::copy_n(input_.begin(), count, bytes);
   input_.erase(input_.begin(), input_.begin() + long(count));
   return count;

@@ -196,6 +196,26 @@ TEST_P(HostLineSocket, CtsFallsWhileTheCallerDoesNotReadAndNothingIsLost) {
   EXPECT_EQ(read, std::string(taken, 'x'));
 }
 
+// A line without a modem has RTS too: while the door holds it low the line
+// hands over nothing and takes nothing from the descriptor, so the kernel
+// keeps what the caller sends; once it rises, everything comes in order.
+TEST_P(HostLineSocket, RtsLowHoldsTheCallersBytesUntilItRises) {
+  constexpr size_t pasted = 3000;
+  std::string text(pasted, '\0');
+  for (size_t i = 0; i < pasted; ++i) text[i] = patternByte(i);
+  line->setRequestToSend(false);
+  writeAll(caller.get(), text);
+  for (int i = 0; i < 10; ++i) line->service();
+  EXPECT_EQ(line->available(), 0u);
+  uint8_t byte;
+  EXPECT_EQ(line->receive(&byte, 1), 0u);
+  std::vector<pollfd> fds;
+  line->addFds(fds);
+  for (const pollfd& p : fds) EXPECT_FALSE(p.events & POLLIN) << "waiting for it would spin";
+  line->setRequestToSend(true);
+  EXPECT_EQ(receiveBytes(*line, pasted), text);
+}
+
 TEST_P(HostLineSocket, FloodDoesNotGrowTheInputBeyondItsBound) {
   constexpr size_t flood = size_t(1) << 20;
   std::string sent(flood, '\0');
