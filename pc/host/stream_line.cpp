@@ -20,6 +20,12 @@ bool isSocket(int fd) {
 // caller who stops reading, must hold the door back within about a screen,
 // as on a modem line; a buffer the system sizes for speed takes megabytes.
 constexpr int socketSendBuffer = 8 * 1024;
+// And of what the caller sent that the door has not read: after a flood of
+// keys, what the kernel holds is what the door must work through before it
+// hears the caller's next real key (a buffer the system grows during the
+// flood reaches megabytes). Much smaller, and TCP over the loopback, whose
+// segments are 64 KiB, waits on its own rules against tiny windows.
+constexpr int socketReceiveBuffer = 32 * 1024;
 
 // Lowers a socket's buffer (SO_SNDBUF or SO_RCVBUF) to at most bytes; one
 // the host made smaller stays as it is.
@@ -39,6 +45,7 @@ constexpr size_t flushAt = StreamLine::bufferBound / 2;
 
 StreamLine::StreamLine(StreamEnds ends) : ends_(ends), outIsSocket_(isSocket(ends.out)) {
   if (outIsSocket_) limitSocketBuffer(ends_.out, SO_SNDBUF, socketSendBuffer);
+  if (isSocket(ends_.in)) limitSocketBuffer(ends_.in, SO_RCVBUF, socketReceiveBuffer);
   inMode_.emplace(ends_.in);
   if (ends_.out != ends_.in) outMode_.emplace(ends_.out);
   input_.reserve(bufferBound);

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 
@@ -290,6 +291,41 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HostLineSocketAsHandedOver,
                                          HandedOverCase{"RawTcp", SocketKind::raw, true},
                                          HandedOverCase{"TelnetTcp", SocketKind::telnet, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A caller on TCP who floods the line with keys: what the kernel keeps for
+// the door is what the door must work through before it hears the next real
+// key, so it is kept small, whatever the system would grow it to. (On a
+// local socket the sender's buffer decides, and that is the host's.)
+class HostLineTcpFlood : public testing::TestWithParam<SocketKind> {};
+
+TEST_P(HostLineTcpFlood, LeavesLittleWaitingForTheDoor) {
+  constexpr int mostWaiting = 64 * 1024;
+  constexpr int callerBuffer = 4096;
+  pc_test::SocketPair pair = pc_test::makeTcpPair(callerBuffer);
+  ASSERT_TRUE(pair.line && pair.caller);
+  int doorEnd = pair.line.get();
+  setNonBlocking(pair.caller.get());
+  std::unique_ptr<StreamLine> line = openSocketLine(GetParam(), pair.line.release());
+  line->setRequestToSend(false);  // the door is busy: nothing is read
+  std::string keys(4096, 'x');
+  for (int quiet = 0; quiet < 20;) {
+    ssize_t n = write(pair.caller.get(), keys.data(), keys.size());
+    if (n > 0) {
+      quiet = 0;
+    } else {
+      ++quiet;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  int waiting = 0;
+  ASSERT_EQ(ioctl(doorEnd, FIONREAD, &waiting), 0);
+  EXPECT_GT(waiting, 0);
+  EXPECT_LE(waiting, mostWaiting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostLineTcpFlood,
+                         testing::Values(SocketKind::raw, SocketKind::telnet),
+                         [](const auto& info) { return kindName(info.param); });
 
 TEST(HostLineSocketFlags, ComeBackAtTheEndAndTheDescriptorIsClosed) {
   pc_test::SocketPair pair = pc_test::makeSocketPair();
