@@ -248,12 +248,13 @@ class FossilDriver final : public Int14Driver {
 
   void readStatus(Port& port, Registers& r) { r.ax = status(port); }
 
-  // 04h and 1Ch: checking off, transmitter running, DTR raised.
+  // 04h and 1Ch: checking off, transmitter running, DTR and RTS raised.
   void initialise(Port& port, Registers& r) {
     port.breakCheck = false;
     port.breakSeen = false;
     port.transmitterStopped = false;
     setDtr(port, true);
+    port.line->setRequestToSend(true);
     r.ax = fossilSignature;
     r.bx = uint16_t(fossilRevision << 8 | fossilHighestFunction);
   }

@@ -11,7 +11,7 @@ constexpr size_t unlimitedRoom = 4096;
 void ScriptedLine::callerSends(std::string_view bytes) { input_.insert(input_.end(), bytes.begin(), bytes.end()); }
 
 size_t ScriptedLine::receive(uint8_t* bytes, size_t n) {
-  size_t count = std::min(n, input_.size());
+  size_t count = std::min(n, available());
   for (size_t i = 0; i < count; ++i) {
     bytes[i] = input_.front();
     input_.pop_front();

@@ -50,13 +50,35 @@ void startTransmitting() {
   setIer(ierReceiveTransmitModem);
 }
 
+// Reads MSR. The read clears its change bits and with them the interrupt
+// a rising CTS raised, so a reader that finds CTS up while output waits and
+// the caller has not held it restarts the transmitter itself.
+uint8_t readMsr() {
+  uint8_t msr = in(msrReg);
+  bool waiting = q.txCount > 0 && doorState.xoffHeld == 0;
+  if ((msr & msrCts) && waiting && q.ierShadow == ierReceiveLineModem) startTransmitting();
+  return msr;
+}
+
+bool ctsHigh() {
+  return readMsr() & msrCts;
+}
+
 void emptyQueue() {
   q.txCount = q.txHead = q.txTail = 0;
   doorState.txActive = 0;
 }
 
+// RTS up, unless the receive ring holds it down: a line without a modem
+// stops taking the caller's bytes while it is low, and a byte taken then
+// would be one too many for the ring.
+void raiseRts() {
+  out(mcrReg, doorState.rtsHeld ? mcrDtrOut2 : mcrDtrRtsOut2);
+}
+
 // One received byte, in interrupt context: the caller's Ctrl-K and Ctrl-S act
-// here and are never stored; the ring lowers RTS as it fills.
+// here and are never stored; the ring lowers RTS as it fills, and keeps what
+// still arrives after that while it has room.
 // The line status is read afresh: after serving the transmitter the status
 // kept at the start of the round no longer says whether a byte waits.
 void takeByte() {
@@ -69,46 +91,36 @@ void takeByte() {
       stopTransmitting();
       emptyQueue();
     }
-    out(mcrReg, mcrDtrRtsOut2);
+    raiseRts();
     return;
   }
   doorState.outputAbort = 0;
   if (c == ctrlS) {
     doorState.xoffHeld = 1;
-    out(mcrReg, mcrDtrRtsOut2);
+    raiseRts();
     return;
   }
   if (doorState.xoffHeld) {  // the byte after Ctrl-S restarts output, unseen
     doorState.xoffHeld = 0;
     q.resumePending = 1;
-    out(mcrReg, mcrDtrRtsOut2);
+    raiseRts();
     return;
   }
   if (q.resumePending) {
     q.resumePending = 0;
-    out(mcrReg, mcrDtrRtsOut2);
+    raiseRts();
     return;
   }
-  if (doorState.rtsHeld == 1) {
-    if (q.rxCount >= rtsLowAt) {
-      out(mcrReg, mcrDtrOut2);
-      return;
-    }
-    doorState.rtsHeld = 0;
-  }
-  if (q.rxCount >= rxSize - 1) {
+  if (doorState.rtsHeld == 1 && q.rxCount < rtsLowAt) doorState.rtsHeld = 0;
+  if (q.rxCount >= rxSize - 1) {  // only a modem that ignores RTS gets here
     q.rxTail = uint16_t((q.rxTail + 1) % rxSize);
     --q.rxCount;
   }
   q.rx[q.rxHead] = c;
   q.rxHead = uint16_t((q.rxHead + 1) % rxSize);
   ++q.rxCount;
-  if (q.rxCount >= rtsLowAt) {
-    doorState.rtsHeld = 1;
-    out(mcrReg, mcrDtrOut2);
-  } else {
-    out(mcrReg, mcrDtrRtsOut2);
-  }
+  if (q.rxCount >= rtsLowAt) doorState.rtsHeld = 1;
+  raiseRts();
 }
 
 // Up to txBurst bytes into the transmitter, in interrupt context.
@@ -133,8 +145,6 @@ void sendBurst() {
   }
 }
 
-bool ctsHigh() { return in(msrReg) & msrCts; }
-
 enum class Next { dispatch, receive, transmit, next };
 
 // The UART's interrupt: serves every pending condition, then ends the
@@ -156,11 +166,10 @@ void uartInterrupt(pc::Registers&) {
               step = Next::receive;
               break;
             }
+            // CTS rising lets the modem's side go on; the caller's Ctrl-S
+            // still holds until the caller's next byte. A line whose CTS
+            // falls whenever its buffer fills would otherwise cancel it.
             startTransmitting();
-            if (doorState.xoffHeld) {
-              doorState.xoffHeld = 0;
-              q.resumePending = 1;
-            }
             step = Next::transmit;
             break;
           case 3:  // line status
@@ -284,13 +293,15 @@ void uartDropDtr() {
   doorState.dtrState = 0;
 }
 
-uint8_t uartCarrier() { return in(msrReg) & msrDcd; }
+uint8_t uartCarrier() {
+  return readMsr() & msrDcd;
+}
 
 uint16_t uartLineStatus() {
   if (doorState.uartBase == 0) return 0;  // no UART was chosen
-  out(mcrReg, mcrDtrRtsOut2);
+  raiseRts();
   doorState.dtrState = 1;
-  return lineStatusOf(in(msrReg));
+  return lineStatusOf(readMsr());
 }
 
 bool uartOpen() {

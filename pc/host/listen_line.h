@@ -45,7 +45,7 @@ class ListenLine final : public Line {
   std::string address_;
   std::unique_ptr<TelnetLine> caller_;
   bool dataTerminalReady_ = false;
-  bool requestToSend_ = false;
+  bool requestToSend_ = true;  // a line takes the caller's bytes until RTS falls
 };
 
 }  // namespace pc::host

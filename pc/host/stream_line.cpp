@@ -15,6 +15,27 @@ bool isSocket(int fd) {
   return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+// What the kernel may hold of the door's output on a socket (it keeps about
+// twice this for its own bookkeeping). The caller's Ctrl-S and Ctrl-K, and a
+// caller who stops reading, must hold the door back within about a screen,
+// as on a modem line; a buffer the system sizes for speed takes megabytes.
+constexpr int socketSendBuffer = 8 * 1024;
+// And of what the caller sent that the door has not read: after a flood of
+// keys, what the kernel holds is what the door must work through before it
+// hears the caller's next real key (a buffer the system grows during the
+// flood reaches megabytes). Much smaller, and TCP over the loopback, whose
+// segments are 64 KiB, waits on its own rules against tiny windows.
+constexpr int socketReceiveBuffer = 32 * 1024;
+
+// Lowers a socket's buffer (SO_SNDBUF or SO_RCVBUF) to at most bytes; one
+// the host made smaller stays as it is.
+void limitSocketBuffer(int fd, int option, int bytes) {
+  int now = 0;
+  socklen_t length = sizeof now;
+  if (getsockopt(fd, SOL_SOCKET, option, &now, &length) != 0 || now <= 2 * bytes) return;
+  setsockopt(fd, SOL_SOCKET, option, &bytes, sizeof bytes);
+}
+
 // What one read from the host asks for at most.
 constexpr size_t readChunk = 512;
 // How much send lets gather before it writes.
@@ -23,6 +44,8 @@ constexpr size_t flushAt = StreamLine::bufferBound / 2;
 }  // namespace
 
 StreamLine::StreamLine(StreamEnds ends) : ends_(ends), outIsSocket_(isSocket(ends.out)) {
+  if (outIsSocket_) limitSocketBuffer(ends_.out, SO_SNDBUF, socketSendBuffer);
+  if (isSocket(ends_.in)) limitSocketBuffer(ends_.in, SO_RCVBUF, socketReceiveBuffer);
   inMode_.emplace(ends_.in);
   if (ends_.out != ends_.in) outMode_.emplace(ends_.out);
   input_.reserve(bufferBound);
@@ -38,7 +61,7 @@ StreamLine::~StreamLine() {
 }
 
 size_t StreamLine::receive(uint8_t* bytes, size_t n) {
-  size_t count = std::min(n, input_.size());
+  size_t count = std::min(n, available());
   std::copy_n(input_.begin(), count, bytes);
   input_.erase(input_.begin(), input_.begin() + long(count));
   return count;

@@ -39,7 +39,8 @@ class StreamLine : public Line {
   StreamLine(const StreamLine&) = delete;
   StreamLine& operator=(const StreamLine&) = delete;
 
-  size_t available() const override { return input_.size(); }
+  // Nothing while RTS is low (see setRequestToSend).
+  size_t available() const override { return requestToSend_ ? input_.size() : 0; }
   size_t receive(uint8_t* bytes, size_t n) override;
   // Once the connection is gone, bytes sent go nowhere and nothing holds the
   // door back.
@@ -54,7 +55,10 @@ class StreamLine : public Line {
   bool dataSetReady() const override { return connected_; }
   // Dropping DTR (on to off) hangs up.
   void setDataTerminalReady(bool on) override;
-  void setRequestToSend(bool) override {}
+  // There is no modem to pause the caller: while RTS is low the line hands
+  // over nothing and reads nothing from the host, which holds the rest back
+  // (the kernel, and TCP on a socket), so nothing the caller sends is lost.
+  void setRequestToSend(bool on) override { requestToSend_ = on; }
   void addFds(std::vector<pollfd>& fds) override;
   void service() override;
 
@@ -64,7 +68,7 @@ class StreamLine : public Line {
   // Queues as much of the door's bytes as fits the output; how many.
   virtual size_t encode(const uint8_t* bytes, size_t n);
   // How many bytes may be read from the host now.
-  virtual size_t readLimit() const { return bufferBound - input_.size(); }
+  virtual size_t readLimit() const { return requestToSend_ ? bufferBound - input_.size() : 0; }
   // The door's hang-up: a socket is shut down, and the carrier is gone.
   virtual void hangUp();
 
@@ -92,6 +96,7 @@ class StreamLine : public Line {
   std::vector<uint8_t> output_;
   bool connected_ = true;
   bool dataTerminalReady_ = false;
+  bool requestToSend_ = true;
 };
 
 }  // namespace pc::host

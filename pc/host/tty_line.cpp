@@ -57,9 +57,12 @@ void TtyLine::setDataTerminalReady(bool on) {
   dataTerminalReady_ = on;
 }
 
+// The modem pauses when the pin falls; what the device already holds waits
+// here too, as on any line.
 void TtyLine::setRequestToSend(bool on) {
   if (on != requestToSend_) drive(TIOCM_RTS, on);
   requestToSend_ = on;
+  StreamLine::setRequestToSend(on);
 }
 
 void TtyLine::service() {

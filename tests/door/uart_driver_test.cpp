@@ -1,14 +1,16 @@
 // The door driving a UART itself, on a scripted line: what the caller gets,
 // what the modem lines do, how the door waits.
+#include "door/serial/uart_driver.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
-#include "door/serial/uart_driver.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
 #include "pc/scripted_line.h"
@@ -135,27 +137,58 @@ TEST_F(UartDriverTest, CtrlKIsNoKeyAndWithAbortCheckingEmptiesTheQueue) {
   EXPECT_EQ(door::serialByteWaiting(), 0);
 }
 
-TEST_F(UartDriverTest, FullRingLowersRtsAndDropsUntilReadDownTo64) {
-  open();
-  line.callerSends(std::string(100, 'r'));
-  run(200);
-  EXPECT_EQ(uartQueues.rxCount, 96);
-  EXPECT_FALSE(line.requestToSend());
-  for (int i = 0; i < 31; ++i) door::serialReadByte();
-  EXPECT_FALSE(line.requestToSend());  // 65 left
-  door::serialReadByte();
-  EXPECT_TRUE(line.requestToSend());  // 64
+// At 96 bytes the ring lowers RTS, and raises it again once the program has
+// read it down to 64. What still arrives meanwhile is kept, from a modem that
+// honours RTS and from one that sends a little more.
+TEST_F(UartDriverTest, FullRingLowersRtsUntilReadDownTo64AndLosesNothing) {
+  const struct {
+    const char* name;
+    bool honoursRts;
+    size_t sent;
+  } cases[] = {{"honours RTS", true, 300}, {"sends a little more", false, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    line.holdWhileRtsLow(c.honoursRts);
+    std::string text;
+    for (size_t i = 0; i < c.sent; ++i) text += char('a' + i % 26);
+    line.callerSends(text);
+    run(200);
+    EXPECT_GE(uartQueues.rxCount, 96);
+    EXPECT_FALSE(line.requestToSend());
+    std::string read;
+    while (uartQueues.rxCount > 65) read += char(door::serialReadByte());
+    EXPECT_FALSE(line.requestToSend());
+    read += char(door::serialReadByte());
+    // At 64 RTS rose: the ring is free to go on, or it has already taken
+    // the bytes that waited.
+    EXPECT_TRUE(line.requestToSend() || uartQueues.rxCount > 64);
+    while (read.size() < text.size() && nowMs() < 10000) {
+      run(10);
+      while (door::serialByteWaiting()) read += char(door::serialReadByte());
+    }
+    EXPECT_EQ(read, text);
+    door::serialClose();
+    uart.reset();
+    door::resetDoor();
+    line = pc::ScriptedLine{};
+  }
 }
 
-TEST_F(UartDriverTest, RtsRisesAgainWhileOutputFlows) {
+// The ring's RTS stays low while the door sends: a line that stops taking
+// the caller's bytes while it is low would otherwise fill the ring past its
+// end as soon as output flows.
+TEST_F(UartDriverTest, RtsStaysLowWhileOutputFlows) {
   open();
   line.callerSends(std::string(96, 'r'));
   run(200);
   ASSERT_FALSE(line.requestToSend());
   door::serialSendString("x");
   run(100);
-  EXPECT_TRUE(line.requestToSend());
+  EXPECT_FALSE(line.requestToSend());
   EXPECT_EQ(line.sent(), "x");
+  while (uartQueues.rxCount > 64) door::serialReadByte();
+  EXPECT_TRUE(line.requestToSend());
 }
 
 TEST_F(UartDriverTest, QueueRefusesAtItsLastSlotAndTheSenderWaitsForCts) {
@@ -175,6 +208,35 @@ TEST_F(UartDriverTest, QueueRefusesAtItsLastSlotAndTheSenderWaitsForCts) {
   door::serialDrain();
   EXPECT_EQ(line.sent(), text);
   EXPECT_EQ(doorState.txRefused, 0);
+}
+
+// Reading the modem status clears its change bits, and with them the
+// interrupt a rising CTS raised: whoever reads it and finds CTS back up lets
+// the queued output go on, or it would wait for the door's next text.
+TEST_F(UartDriverTest, CtsRisingSeenByAnyStatusReadLetsTheQueueGoOn) {
+  const struct {
+    const char* name;
+    std::function<void()> read;
+  } reads[] = {
+      {"line status", [] { door::serialLineStatus(); }},
+      {"carrier", [] { door::serialCarrierDetect(); }},
+  };
+  for (const auto& [name, read] : reads) {
+    SCOPED_TRACE(name);
+    open();
+    line.clearSent();
+    line.setClearToSend(false);
+    door::serialSendString("held back");
+    run(100);
+    ASSERT_EQ(line.sent(), "");
+    line.setClearToSend(true);
+    read();
+    run(100);
+    EXPECT_EQ(line.sent(), "held back");
+    door::serialClose();
+    uart.reset();
+    door::resetDoor();
+  }
 }
 
 TEST_F(UartDriverTest, BlockedSendEndsWhenTheCarrierGoes) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +33,27 @@ inline SocketPair makeSocketPair() {
   int fds[2] = {-1, -1};
   socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
   return {pc::host::UniqueFd(fds[0]), pc::host::UniqueFd(fds[1])};
+}
+
+// A TCP connection over the loopback: the line's end as accepted, the
+// caller's end with a receive buffer of callerBuffer bytes (a caller whose
+// terminal holds little), the system's own sizes everywhere else.
+inline SocketPair makeTcpPair(int callerBuffer) {
+  pc::host::UniqueFd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  if (bind(listener.get(), reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+      listen(listener.get(), 1) != 0 ||
+      getsockname(listener.get(), reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+    return {};
+  }
+  pc::host::UniqueFd caller(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  setsockopt(caller.get(), SOL_SOCKET, SO_RCVBUF, &callerBuffer, sizeof callerBuffer);
+  if (connect(caller.get(), reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return {};
+  return {pc::host::UniqueFd(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC)),
+          std::move(caller)};
 }
 
 inline void setNonBlocking(int fd) {

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 
@@ -197,6 +198,26 @@ TEST_P(HostLineSocket, CtsFallsWhileTheCallerDoesNotReadAndNothingIsLost) {
   EXPECT_EQ(read, std::string(taken, 'x'));
 }
 
+// A line without a modem has RTS too: while the door holds it low the line
+// hands over nothing and takes nothing from the descriptor, so the kernel
+// keeps what the caller sends; once it rises, everything comes in order.
+TEST_P(HostLineSocket, RtsLowHoldsTheCallersBytesUntilItRises) {
+  constexpr size_t pasted = 3000;
+  std::string text(pasted, '\0');
+  for (size_t i = 0; i < pasted; ++i) text[i] = patternByte(i);
+  line->setRequestToSend(false);
+  writeAll(caller.get(), text);
+  for (int i = 0; i < 10; ++i) line->service();
+  EXPECT_EQ(line->available(), 0u);
+  uint8_t byte;
+  EXPECT_EQ(line->receive(&byte, 1), 0u);
+  std::vector<pollfd> fds;
+  line->addFds(fds);
+  for (const pollfd& p : fds) EXPECT_FALSE(p.events & POLLIN) << "waiting for it would spin";
+  line->setRequestToSend(true);
+  EXPECT_EQ(receiveBytes(*line, pasted), text);
+}
+
 TEST_P(HostLineSocket, FloodDoesNotGrowTheInputBeyondItsBound) {
   constexpr size_t flood = size_t(1) << 20;
   std::string sent(flood, '\0');
@@ -235,6 +256,75 @@ TEST_P(HostLineSocket, FloodDoesNotGrowTheInputBeyondItsBound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HostLineSocket,
+                         testing::Values(SocketKind::raw, SocketKind::telnet),
+                         [](const auto& info) { return kindName(info.param); });
+
+// On a socket as the host hands it over, with the system's own buffer
+// sizes, local or TCP: the kernel keeps only a little of what a caller who
+// does not read has not taken, so that the caller's Ctrl-S or Ctrl-K holds
+// the door's output back soon, as on a modem line.
+struct HandedOverCase {
+  const char* name;
+  SocketKind kind;
+  bool tcp;
+};
+
+class HostLineSocketAsHandedOver : public testing::TestWithParam<HandedOverCase> {};
+
+TEST_P(HostLineSocketAsHandedOver, CallerWhoDoesNotReadHoldsTheDoorBackSoon) {
+  constexpr size_t mostHeld = 64 * 1024;
+  constexpr int callerBuffer = 4096;
+  const HandedOverCase& c = GetParam();
+  pc_test::SocketPair pair = c.tcp ? pc_test::makeTcpPair(callerBuffer) : pc_test::makeSocketPair();
+  ASSERT_TRUE(pair.line && pair.caller);
+  setNonBlocking(pair.caller.get());
+  std::unique_ptr<StreamLine> line = openSocketLine(c.kind, pair.line.release());
+  readNow(pair.caller.get());
+  size_t taken = sendUntilHeldBack(*line, 'x');
+  EXPECT_FALSE(line->clearToSend());
+  EXPECT_LE(taken, mostHeld);
+  EXPECT_EQ(drainCaller(pair.caller.get(), *line, taken), std::string(taken, 'x'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostLineSocketAsHandedOver,
+                         testing::Values(HandedOverCase{"Raw", SocketKind::raw, false},
+                                         HandedOverCase{"Telnet", SocketKind::telnet, false},
+                                         HandedOverCase{"RawTcp", SocketKind::raw, true},
+                                         HandedOverCase{"TelnetTcp", SocketKind::telnet, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A caller on TCP who floods the line with keys: what the kernel keeps for
+// the door is what the door must work through before it hears the next real
+// key, so it is kept small, whatever the system would grow it to. (On a
+// local socket the sender's buffer decides, and that is the host's.)
+class HostLineTcpFlood : public testing::TestWithParam<SocketKind> {};
+
+TEST_P(HostLineTcpFlood, LeavesLittleWaitingForTheDoor) {
+  constexpr int mostWaiting = 64 * 1024;
+  constexpr int callerBuffer = 4096;
+  pc_test::SocketPair pair = pc_test::makeTcpPair(callerBuffer);
+  ASSERT_TRUE(pair.line && pair.caller);
+  int doorEnd = pair.line.get();
+  setNonBlocking(pair.caller.get());
+  std::unique_ptr<StreamLine> line = openSocketLine(GetParam(), pair.line.release());
+  line->setRequestToSend(false);  // the door is busy: nothing is read
+  std::string keys(4096, 'x');
+  for (int quiet = 0; quiet < 20;) {
+    ssize_t n = write(pair.caller.get(), keys.data(), keys.size());
+    if (n > 0) {
+      quiet = 0;
+    } else {
+      ++quiet;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  int waiting = 0;
+  ASSERT_EQ(ioctl(doorEnd, FIONREAD, &waiting), 0);
+  EXPECT_GT(waiting, 0);
+  EXPECT_LE(waiting, mostWaiting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostLineTcpFlood,
                          testing::Values(SocketKind::raw, SocketKind::telnet),
                          [](const auto& info) { return kindName(info.param); });
 
