@@ -1,0 +1,99 @@
+#include "fuzz/support/visit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/support/fuzz_run.h"
+#include "game/entry.h"
+#include "pc/program.h"
+#include "setup/quiz_config.h"
+#include "tests/support/bank_fixture.h"
+#include "tests/support/record_bytes.h"
+
+namespace qvxfuzz {
+namespace {
+
+constexpr int bankRecords = 40;
+constexpr int doorSysLines = 52;
+constexpr int roundsPerDay = 3;
+constexpr int topScores = 10;
+
+template <size_t N>
+void setField(char (&field)[N], const char* text) {
+  std::strncpy(field, text, N - 1);
+}
+
+// For looking into what a saved input does: the last screen and the exit code.
+void showScreen(pc::Machine& machine, int code) {
+  for (int r = 0; r < pc::Video::rows; ++r) {
+    std::fprintf(stderr, "%s\n", machine.video().rowText(r).c_str());
+  }
+  std::fprintf(stderr, "exit code %d at %lld ms\n", code,
+               static_cast<long long>(machine.clock().nowMicros() / 1000));
+}
+
+}  // namespace
+
+std::string visitConfigBytes() {
+  setup::QuizConfig c;
+  setField(c.bbsSystemFile, "DOOR.SYS");
+  setField(c.bbsName, "The Test BBS");
+  setField(c.sysopName, "Sam Sysop");
+  setField(c.bulletinPath, "qvx.blt");
+  setField(c.graphicBulletinPath, "qvxg.ans");
+  c.roundsPerDay = roundsPerDay;
+  c.topScoreCount = topScores;
+  const auto bytes = setup::encodeConfig(c);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A local-login DOOR.SYS: COM0, 45 minutes left, 23 lines a page, colour.
+std::string visitDoorSys() {
+  std::vector<std::string> lines(doorSysLines, "");
+  lines[0] = "COM0:";
+  lines[1] = "0";
+  lines[2] = "8";
+  lines[3] = "1";
+  lines[4] = "19200";
+  lines[5] = "Y";
+  lines[6] = "N";
+  lines[7] = "N";
+  lines[8] = "N";
+  lines[9] = "JOHN DOE";
+  lines[10] = "SPRINGFIELD";
+  lines[14] = "30";
+  lines[18] = "45";
+  lines[19] = "GR";
+  lines[20] = "23";
+  lines[25] = "7";
+  std::string file;
+  for (const std::string& l : lines) file += l + "\r\n";
+  return file;
+}
+
+std::string visitBankBytes() {
+  return qvxtest::makeBank(bankRecords);
+}
+
+std::string defaultVisitKeys() {
+  return "n1" + std::string(20, '1') + "nn";
+}
+
+void playVisit(const char* name, std::string_view bytes, std::string_view keys) {
+  FuzzRun run;
+  run.writeFile(configFile, visitConfigBytes());
+  run.writeFile("door.sys", visitDoorSys());
+  run.writeFile(bankFile, visitBankBytes());
+  run.writeFile(playLogFile, qvxtest::openPlayLog);
+  run.writeFile("category.ans", "\033[2J");
+  run.writeFile(name, bytes);
+  const std::string typed = keys.empty() ? defaultVisitKeys() : std::string(keys);
+  run.typeKeys(typed);
+  const char* const argv[] = {"quizdoor", configFile, nullptr};
+  const int code = pc::runProgram([&] { return game::quizMain(2, argv); });
+  if (std::getenv("QVX_FUZZ_SHOW")) showScreen(run.machine(), code);
+}
+
+}  // namespace qvxfuzz
