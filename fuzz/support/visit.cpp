@@ -3,11 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "fuzz/support/fuzz_run.h"
 #include "game/entry.h"
+#include "pc/host/line_config.h"
 #include "pc/program.h"
+#include "pc/scripted_line.h"
+#include "pc/uart.h"
+#include "records/score_record.h"
 #include "setup/quiz_config.h"
 #include "tests/support/bank_fixture.h"
 #include "tests/support/record_bytes.h"
@@ -19,6 +25,8 @@ constexpr int bankRecords = 40;
 constexpr int doorSysLines = 52;
 constexpr int roundsPerDay = 3;
 constexpr int topScores = 10;
+constexpr unsigned firstKeyMs = 100;
+constexpr unsigned keyStepMs = 100;
 
 template <size_t N>
 void setField(char (&field)[N], const char* text) {
@@ -32,6 +40,11 @@ void showScreen(pc::Machine& machine, int code) {
   }
   std::fprintf(stderr, "exit code %d at %lld ms\n", code,
                static_cast<long long>(machine.clock().nowMicros() / 1000));
+}
+
+std::string readFile(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -49,11 +62,11 @@ std::string visitConfigBytes() {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// A local-login DOOR.SYS: COM0, 45 minutes left, 23 lines a page, colour.
+// A DOOR.SYS of a caller on COM1: 45 minutes left, 23 lines a page, colour.
 std::string visitDoorSys() {
   std::vector<std::string> lines(doorSysLines, "");
-  lines[0] = "COM0:";
-  lines[1] = "0";
+  lines[0] = "COM1:";
+  lines[1] = "19200";
   lines[2] = "8";
   lines[3] = "1";
   lines[4] = "19200";
@@ -89,11 +102,23 @@ void playVisit(const char* name, std::string_view bytes, std::string_view keys) 
   run.writeFile(playLogFile, qvxtest::openPlayLog);
   run.writeFile("category.ans", "\033[2J");
   run.writeFile(name, bytes);
+  const auto& com1 = pc::host::comResources[0];
+  pc::ScriptedLine line;
+  pc::Uart uart(run.machine(), com1.base, com1.irq, &line);
   const std::string typed = keys.empty() ? defaultVisitKeys() : std::string(keys);
-  run.typeKeys(typed);
+  unsigned at = firstKeyMs;
+  for (char key : typed) {
+    run.machine().after(at, [&line, key] { line.callerSends(std::string_view(&key, 1)); });
+    at += keyStepMs;
+  }
   const char* const argv[] = {"quizdoor", configFile, nullptr};
   const int code = pc::runProgram([&] { return game::quizMain(2, argv); });
   if (std::getenv("QVX_FUZZ_SHOW")) showScreen(run.machine(), code);
+  // A score file the door wrote holds whole records.
+  const std::string scoresBefore = name == std::string_view(scoreFile) ? std::string(bytes) : "";
+  const std::string scoresAfter = readFile(scoreFile);
+  check(scoresAfter == scoresBefore || scoresAfter.size() % records::scoreRecordSize == 0,
+        "the score file holds whole records");
 }
 
 }  // namespace qvxfuzz

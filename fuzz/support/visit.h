@@ -1,6 +1,7 @@
-// A whole visit of quizdoor on the simulated PC: a local login of JOHN DOE
-// with the door's files in the scratch directory, the caller's keys typed
-// on a schedule, the door run to its end. A harness replaces one file.
+// A whole visit of quizdoor on the simulated PC: JOHN DOE calling on COM1,
+// with the door's files in the scratch directory, the caller's keys arriving
+// on the line on a schedule, the door run to its end. A harness replaces one
+// file.
 #pragma once
 
 #include <string>
