@@ -99,10 +99,8 @@ void dropFileSeeds(Seeds& s) {
   };
   add("pcboard-older", pcboardSys, olderPcboard());
   add("pcboard-newer", pcboardSys, newerPcboard());
-  add("door-sys-local", doorSys, qvxfuzz::visitDoorSys());
-  std::string remote = qvxfuzz::visitDoorSys();
-  remote.replace(0, 4, "COM1");
-  add("door-sys-com1", doorSys, remote);
+  add("door-sys-local", doorSys, qvxfuzz::visitDoorSys(qvxfuzz::Caller::local));
+  add("door-sys-com1", doorSys, qvxfuzz::visitDoorSys(qvxfuzz::Caller::onCom1));
   add("dorinfo", dorInfoDef,
       crlfLines({"THE QUIZ BOARD", "SAM", "SYSOP", "COM1", "2400 BAUD,N,8,1", "0", "JANE", "DOE",
                  "PORTLAND, OR", "1", "50", "60"}));
@@ -145,6 +143,13 @@ void visitSeeds(Seeds& s, const fs::path& source) {
   }
   s.addVisit("bank_file", "shipped-round", bank, keys);
   s.addVisit("bank_file", "test-bank", qvxfuzz::visitBankBytes(), keys);
+  s.add("caller_visit", "a-round", keys);
+  s.add("caller_visit", "instructions-two-rounds-top-scores",
+        "y\r\r\r\r1" + std::string(20, '2') + "y" + std::string(20, '3') + "yy");
+  s.add("caller_visit", "held-output",
+        "n\x13"
+        "1\x11" +
+            std::string(20, '4') + "\x1b[Ann");
 }
 
 // The first questions of a text bank, blank line and all.

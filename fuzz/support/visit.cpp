@@ -47,6 +47,15 @@ std::string readFile(const char* name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The caller's keys on the line, one every keyStepMs.
+void sendKeys(pc::Machine& machine, pc::ScriptedLine& line, const std::string& keys) {
+  unsigned at = firstKeyMs;
+  for (char key : keys) {
+    machine.after(at, [&line, key] { line.callerSends(std::string_view(&key, 1)); });
+    at += keyStepMs;
+  }
+}
+
 }  // namespace
 
 std::string visitConfigBytes() {
@@ -62,10 +71,11 @@ std::string visitConfigBytes() {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// A DOOR.SYS of a caller on COM1: 45 minutes left, 23 lines a page, colour.
-std::string visitDoorSys() {
+// A DOOR.SYS with COM0 (a local login) or COM1: 45 minutes left, 23 lines a
+// page, colour.
+std::string visitDoorSys(Caller caller) {
   std::vector<std::string> lines(doorSysLines, "");
-  lines[0] = "COM1:";
+  lines[0] = caller == Caller::local ? "COM0:" : "COM1:";
   lines[1] = "19200";
   lines[2] = "8";
   lines[3] = "1";
@@ -94,10 +104,10 @@ std::string defaultVisitKeys() {
   return "n1" + std::string(20, '1') + "nn";
 }
 
-void playVisit(const char* name, std::string_view bytes, std::string_view keys) {
+void playVisit(const char* name, std::string_view bytes, std::string_view keys, Caller caller) {
   FuzzRun run;
   run.writeFile(configFile, visitConfigBytes());
-  run.writeFile("door.sys", visitDoorSys());
+  run.writeFile("door.sys", visitDoorSys(caller));
   run.writeFile(bankFile, visitBankBytes());
   run.writeFile(playLogFile, qvxtest::openPlayLog);
   run.writeFile("category.ans", "\033[2J");
@@ -106,10 +116,10 @@ void playVisit(const char* name, std::string_view bytes, std::string_view keys) 
   pc::ScriptedLine line;
   pc::Uart uart(run.machine(), com1.base, com1.irq, &line);
   const std::string typed = keys.empty() ? defaultVisitKeys() : std::string(keys);
-  unsigned at = firstKeyMs;
-  for (char key : typed) {
-    run.machine().after(at, [&line, key] { line.callerSends(std::string_view(&key, 1)); });
-    at += keyStepMs;
+  if (caller == Caller::local) {
+    run.typeKeys(typed, firstKeyMs, keyStepMs);
+  } else {
+    sendKeys(run.machine(), line, typed);
   }
   const char* const argv[] = {"quizdoor", configFile, nullptr};
   const int code = pc::runProgram([&] { return game::quizMain(2, argv); });
