@@ -9,6 +9,7 @@
 
 #include "fuzz/support/fuzz_run.h"
 #include "game/entry.h"
+#include "game/game_state.h"
 #include "pc/host/line_config.h"
 #include "pc/program.h"
 #include "pc/scripted_line.h"
@@ -25,6 +26,8 @@ constexpr int bankRecords = 40;
 constexpr int doorSysLines = 52;
 constexpr int roundsPerDay = 3;
 constexpr int topScores = 10;
+constexpr int statusRow = 23;  // 0-based
+constexpr std::string_view statusStart = "1 (";
 constexpr unsigned firstKeyMs = 100;
 constexpr unsigned keyStepMs = 100;
 
@@ -124,6 +127,11 @@ void playVisit(const char* name, std::string_view bytes, std::string_view keys, 
   const char* const argv[] = {"quizdoor", configFile, nullptr};
   const int code = pc::runProgram([&] { return game::quizMain(2, argv); });
   if (std::getenv("QVX_FUZZ_SHOW")) showScreen(run.machine(), code);
+  // Once the door has started, nothing the files or the caller hold reaches
+  // the status line's first row.
+  const std::string status = run.machine().video().rowText(statusRow);
+  check(!game::gameState.doorStarted || status.starts_with(statusStart),
+        "the status line shows the caller");
   // A score file the door wrote holds whole records.
   const std::string scoresBefore = name == std::string_view(scoreFile) ? std::string(bytes) : "";
   const std::string scoresAfter = readFile(scoreFile);
