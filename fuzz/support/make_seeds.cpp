@@ -178,10 +178,17 @@ void textSeeds(Seeds& s, const fs::path& source) {
 }
 
 void settingSeeds(Seeds& s) {
-  for (const char* setting : {"PORT:3F8:4", "PORT:2F8:3", "PORT:F:1", "PORT:DIGI:0", "PORT:3E8"}) {
-    std::string name = setting;
+  // The first byte: which int 14h drivers are resident (bit 0 FOSSIL, bit 1 "DIGI").
+  struct Setting {
+    char drivers;
+    const char* text;
+  };
+  for (const Setting& setting : {Setting{0, "PORT:3F8:4"}, Setting{0, "PORT:2F8:3"},
+                                 Setting{1, "PORT:F:1"}, Setting{2, "PORT:DIGI:0"},
+                                 Setting{0, "PORT:F:1"}, Setting{3, "PORT:3E8"}, Setting{0, ""}}) {
+    std::string name = std::string(1, char('0' + setting.drivers)) + "-" + setting.text;
     for (char& c : name) c = c == ':' ? '-' : c;
-    s.add("port_setting", name, setting);
+    s.add("port_setting", name, std::string(1, setting.drivers) + setting.text);
   }
   s.add("line_config", "telnet-com1", "QVX_COM1=fd:5\nQVX_UART=8250\n");
   s.add("line_config", "raw-and-tty", "QVX_COM1=fd:5:raw\nQVX_COM2=tty:/dev/ttyS0\n");
