@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "door/bbs/door_state.h"
 #include "door/serial/uart_driver.h"
@@ -21,19 +22,30 @@ namespace {
 // The date the tests' visits are played on.
 constexpr pc::DateTime visitDay{2026, 12, 22, 2, 10, 0, 0, 0};
 
-// The process's scratch directory, made once and removed at exit; each run
-// empties it.
+std::filesystem::path makeScratchDir() {
+  std::string templ = (std::filesystem::temp_directory_path() / "qvxfuzz-XXXXXX").string();
+  if (!mkdtemp(templ.data())) std::perror("scratch directory");
+  // What the door prints for its start-up failures would drown the
+  // fuzzer's own report.
+  if (!std::freopen("/dev/null", "w", stdout)) std::perror("stdout");
+  return templ;
+}
+
+void removeScratchDir();
+
+// The process's scratch directory (under TMPDIR), made once and removed at
+// exit; each run empties it. The removal is registered after the path, so
+// that it runs while the path is still there.
 const std::filesystem::path& scratchDir() {
-  static const std::filesystem::path dir = [] {
-    char templ[] = "/tmp/qvxfuzz-XXXXXX";
-    std::filesystem::path made = mkdtemp(templ);
-    std::atexit([] { std::filesystem::remove_all(scratchDir()); });
-    // What the door prints for its start-up failures would drown the
-    // fuzzer's own report.
-    if (!std::freopen("/dev/null", "w", stdout)) std::perror("stdout");
-    return made;
-  }();
+  static const std::filesystem::path dir = makeScratchDir();
+  static const bool removedAtExit = std::atexit(removeScratchDir) == 0;
+  (void)removedAtExit;
   return dir;
+}
+
+void removeScratchDir() {
+  std::filesystem::current_path(scratchDir().parent_path());
+  std::filesystem::remove_all(scratchDir());
 }
 
 void emptyScratchDir() {
