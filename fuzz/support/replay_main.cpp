@@ -31,16 +31,18 @@ std::vector<std::filesystem::path> inputsOf(const std::filesystem::path& where) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  size_t replayed = 0;
+  // Every input is found before the first runs: a harness works in a
+  // directory of its own.
+  std::vector<std::filesystem::path> files;
   for (int i = 1; i < argc; ++i) {
-    for (const auto& file : inputsOf(argv[i])) {
-      std::ifstream in(file, std::ios::binary);
-      const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-      std::fprintf(stderr, "%s\n", file.c_str());
-      LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-      ++replayed;
-    }
+    for (const auto& file : inputsOf(std::filesystem::absolute(argv[i]))) files.push_back(file);
   }
-  std::fprintf(stderr, "%zu inputs replayed\n", replayed);
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::fprintf(stderr, "%s\n", file.c_str());
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  }
+  std::fprintf(stderr, "%zu inputs replayed\n", files.size());
   return 0;
 }
