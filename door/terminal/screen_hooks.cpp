@@ -10,7 +10,10 @@ namespace {
 pc::Handler previousVideo;
 pc::Handler previousDos;
 
+constexpr uint8_t lastRow = 24;
 constexpr uint8_t lastColumn = 79;
+// What the BIOS teletype acts on rather than shows as a glyph.
+constexpr uint8_t bel = 0x07, bs = 0x08, lf = 0x0A, cr = 0x0D;
 
 // Scrolls the text window up one line, through the video vector.
 void scrollWindow() {
@@ -22,11 +25,36 @@ void scrollWindow() {
   pc::intr(0x10, r);
 }
 
-bool cursorAtWindowBottom() {
+pc::Registers readCursor() {
   pc::Registers r;
   r.ax = 0x0300;
   pc::intr(0x10, r);
-  return r.dh() >= doorState.windowBottom;
+  return r;
+}
+
+bool cursorAtWindowBottom() {
+  return readCursor().dh() >= doorState.windowBottom;
+}
+
+// A glyph the teletype writes in the last column of the window's last row,
+// after which the BIOS would go on below the window, on the status line.
+bool glyphWrapsPastWindow(uint8_t ch) {
+  if (ch == bel || ch == bs || ch == lf || ch == cr) return false;
+  if (doorState.windowBottom >= lastRow) return false;  // the BIOS scrolls the whole screen
+  pc::Registers r = readCursor();
+  return r.dh() == doorState.windowBottom && r.dl() == lastColumn;
+}
+
+// The teletype's glyph, then the window scrolled and the cursor at the start
+// of its last row, as for plain text.
+void teletypeAtWindowEnd(pc::Registers& r) {
+  previousVideo(r);
+  scrollWindow();
+  pc::Registers place;
+  place.ax = 0x0200;
+  place.bx = 0;
+  place.dx = uint16_t(doorState.windowBottom << 8);
+  previousVideo(place);
 }
 
 void videoHook(pc::Registers& r) {
@@ -47,8 +75,12 @@ void videoHook(pc::Registers& r) {
       if (r.dh() >= doorState.windowBottom) r.setDh(doorState.windowBottom);
       break;
     case 0x0E:
-      if (r.al() == '\n' && cursorAtWindowBottom()) {
+      if (r.al() == lf && cursorAtWindowBottom()) {
         scrollWindow();
+        return;
+      }
+      if (glyphWrapsPastWindow(r.al())) {
+        teletypeAtWindowEnd(r);
         return;
       }
       break;

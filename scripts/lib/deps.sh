@@ -1,17 +1,19 @@
 # Debian packages the build and the tests need.
 QVX_PACKAGES="cmake ninja-build g++ pkg-config libncurses-dev libtelnet-dev libvterm-dev libgtest-dev"
+# What scripts/fuzz needs beyond them: clang and its libFuzzer runtime.
+QVX_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
-missing_packages() {
-  local p missing=()
-  for p in $QVX_PACKAGES; do
+missing_packages() {  # [PACKAGES...], the build's own when none
+  local p missing=() wanted=${*:-$QVX_PACKAGES}
+  for p in $wanted; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   echo "${missing[@]:-}"
 }
 
-ensure_deps() {
+ensure_deps() {  # [PACKAGES...], the build's own when none
   local missing
-  missing=$(missing_packages)
+  missing=$(missing_packages "$@")
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
     apt-get update -qq

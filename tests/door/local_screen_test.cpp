@@ -67,6 +67,29 @@ TEST_F(LocalScreenTest, PlainTextPastTheLastColumnOfTheWindowScrollsTheWindow) {
   expectCursor(23, 3);
 }
 
+TEST_F(LocalScreenTest, AnyGlyphInTheLastColumnOfTheWindowWrapsInsideTheWindow) {
+  struct Case {
+    const char* name;
+    std::string ends;  // the last character of the window's last row, and the next
+  } cases[] = {
+      {"plain text", "yz"},
+      {"box and block characters", "\xC9\xDB"},
+      {"a character with its top bit set", "\xFFz"},
+      {"control characters shown as glyphs", "\x0C\x0C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    paintScreen();
+    door::setCursor(23, 1);
+    door::doorPrint((std::string(79, 'X') + c.ends).c_str());
+    EXPECT_EQ(row(21), full('v'));
+    EXPECT_EQ(row(22), std::string(79, 'X') + c.ends[0]);
+    EXPECT_EQ(text(23, 1, 1), c.ends.substr(1));
+    expectStatusRowsKept();
+    expectCursor(23, 2);
+  }
+}
+
 TEST_F(LocalScreenTest, PlainTextPastTheLastColumnHigherUpGoesOnOnTheNextRow) {
   door::setCursor(5, 79);
   door::doorPrint("abc");

@@ -1,0 +1,222 @@
+// Makes the seed corpora of the fuzz harnesses, one folder per harness, from
+// the door's shipped files (data/) and the records the tests use:
+//   fuzz_seeds SOURCE_DIR OUTPUT_DIR
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/support/fuzz_run.h"
+#include "fuzz/support/visit.h"
+#include "game/question_bank.h"
+#include "tests/support/record_bytes.h"
+#include "tools/quizbank/bank_source.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The drop-file harness's first byte: the name it stands for.
+enum DropFileName : char { pcboardSys, callInfoBbs, dorInfoDef, doorSys, genericSys };
+
+constexpr size_t pcboardOldSize = 128;
+constexpr size_t pcboardNewSize = 129;
+// 3600 seconds allowed, as a Microsoft Binary Format single.
+constexpr char hourAllowed[] = "\x00\x00\x61\x8C";
+constexpr size_t seedQuestions = 20;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Seeds {
+ public:
+  explicit Seeds(fs::path out) : out_(std::move(out)) {}
+  void add(const std::string& harness, const std::string& name, const std::string& bytes) {
+    fs::create_directories(out_ / harness);
+    std::ofstream(out_ / harness / name, std::ios::binary) << bytes;
+  }
+  // A seed of a visit harness: the file's bytes, then the caller's keys.
+  void addVisit(const std::string& harness, const std::string& name, const std::string& bytes,
+                const std::string& keys) {
+    add(harness, name, bytes + std::string(qvxfuzz::keysMark) + keys);
+  }
+
+ private:
+  fs::path out_;
+};
+
+std::string crlfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+std::string olderPcboard() {
+  std::string b(pcboardOldSize, ' ');
+  b.replace(0, 8, " 0-1 0-1");
+  b.replace(10, 4, "2400");
+  b.replace(14, 25, "JOHN SMITH               ");
+  b.replace(41, 4, "JOHN");
+  b.replace(76, 4, std::string(hourAllowed, 4));
+  b.replace(84, 5, "09:30");
+  b[119] = 9;
+  b[120] = 0;
+  return b;
+}
+
+std::string newerPcboard() {
+  std::string b(pcboardNewSize, ' ');
+  b.replace(0, 8, "-1 0 0 0");
+  b[9] = '1';
+  b[11] = 'Y';
+  b.replace(13, 5, "19200");
+  b.replace(18, 5, "2400 ");
+  b[23] = 7;
+  b[24] = 0;
+  b.replace(25, 4, "JOHN");
+  b.replace(56, 5, "09:30");
+  b[78] = 5;
+  b[79] = 0;
+  b.replace(84, 25, "JOHN SMITH               ");
+  b[109] = 30;
+  b[110] = 0;
+  b[111] = 3;
+  b.replace(112, 5, "10:10");
+  b[117] = '1';
+  b[119] = '0';
+  b[125] = '1';
+  b[128] = 1;
+  return b;
+}
+
+void dropFileSeeds(Seeds& s) {
+  auto add = [&](const char* name, DropFileName kind, const std::string& bytes) {
+    s.add("drop_file", name, std::string(1, kind) + bytes);
+  };
+  add("pcboard-older", pcboardSys, olderPcboard());
+  add("pcboard-newer", pcboardSys, newerPcboard());
+  add("door-sys-local", doorSys, qvxfuzz::visitDoorSys(qvxfuzz::Caller::local));
+  add("door-sys-com1", doorSys, qvxfuzz::visitDoorSys(qvxfuzz::Caller::onCom1));
+  add("dorinfo", dorInfoDef,
+      crlfLines({"THE QUIZ BOARD", "SAM", "SYSOP", "COM1", "2400 BAUD,N,8,1", "0", "JANE", "DOE",
+                 "PORTLAND, OR", "1", "50", "60"}));
+  std::vector<std::string> callInfo = {"MARY JONES", "3",     "AUSTIN, TX", "20",
+                                       "25",         "COLOR", "PASSWORD",   "321"};
+  for (int line = 9; line <= 23; ++line) callInfo.push_back(std::to_string(line));
+  for (const char* l : {"25", "X", "X", "X", "Y", "X", "REMOTE", "COM2", "X", "38400", "X", "Y",
+                        "X", "X", "3", "X"}) {
+    callInfo.push_back(l);
+  }
+  add("callinfo", callInfoBbs, crlfLines(callInfo));
+  add("generic-local", genericSys, crlfLines({"JOHN SMITH", "COM0:", "30"}));
+  add("generic-com3", genericSys, crlfLines({"JOHN SMITH", "COM3:", "45"}));
+}
+
+void visitSeeds(Seeds& s, const fs::path& source) {
+  const std::string keys = qvxfuzz::defaultVisitKeys();
+  s.addVisit("config_visit", "shipped", qvxfuzz::visitConfigBytes(), keys);
+  s.addVisit("config_visit", "replay-top-scores", qvxfuzz::visitConfigBytes(),
+             "y\r n1" + std::string(20, '2') + "yy" + std::string(20, '3') + "ny");
+  s.addVisit("play_log_visit", "open", qvxtest::openPlayLog, keys);
+  s.addVisit("play_log_visit", "played-today",
+             qvxtest::openPlayLog + qvxtest::playLogRecordBytes("JOHN DOE", qvxtest::visitDate, 2),
+             keys);
+  s.addVisit("play_log_visit", "missing", "", keys);
+  const std::string scores = qvxtest::scoreRecordBytes("ANN LEE", "12/21/26", 300, 21) +
+                             qvxtest::scoreRecordBytes("JOHN DOE", "12/20/26", 120, 41) +
+                             qvxtest::scoreRecordBytes("BOB RAY", "12/19/26", 15, 1);
+  s.addVisit("score_file_visit", "three-players", scores, keys + "y");
+  s.addVisit("score_file_visit", "empty", "", keys);
+  s.addVisit("last_month_visit", "winner",
+             qvxtest::scoreRecordBytes("ANN LEE", "11/30/26", 4500, 301), keys + "y");
+  // The shipped entertainment bank, its first round.
+  const quizbank::Parsed parsed =
+      quizbank::parseSource(readFile(source / "data/banks/ntertain.txt"));
+  std::string bank;
+  for (size_t i = 0; i < parsed.questions.size() && i < seedQuestions; ++i) {
+    const auto record = game::encodeQuestion(quizbank::toRecord(parsed.questions[i]));
+    bank.append(record.begin(), record.end());
+  }
+  s.addVisit("bank_file", "shipped-round", bank, keys);
+  s.addVisit("bank_file", "test-bank", qvxfuzz::visitBankBytes(), keys);
+  s.add("caller_visit", "a-round", keys);
+  s.add("caller_visit", "instructions-two-rounds-top-scores",
+        "y\r\r\r\r1" + std::string(20, '2') + "y" + std::string(20, '3') + "yy");
+  s.add("caller_visit", "held-output",
+        "n\x13"
+        "1\x11" +
+            std::string(20, '4') + "\x1b[Ann");
+}
+
+// The first questions of a text bank, blank line and all.
+std::string firstQuestions(const std::string& text, size_t count) {
+  size_t at = 0;
+  for (size_t i = 0; i < count && at != std::string::npos; ++i) {
+    at = text.find("\n\n", at);
+    if (at != std::string::npos) at += 2;
+  }
+  return at == std::string::npos ? text : text.substr(0, at);
+}
+
+void textSeeds(Seeds& s, const fs::path& source) {
+  for (const char* bank : {"ntertain", "music", "sports", "science", "general"}) {
+    const std::string text = readFile(source / "data/banks" / (std::string(bank) + ".txt"));
+    s.add("bank_source", bank, firstQuestions(text, seedQuestions));
+  }
+  const std::string instructions = readFile(source / "data/qvx.ins");
+  const std::string menu = readFile(source / "data/category.ans");
+  s.add("file_display", "instructions", instructions + std::string(qvxfuzz::keysMark) + "\r\r\r");
+  s.add("file_display", "instructions-stop", instructions + std::string(qvxfuzz::keysMark) + "n\r");
+  s.add("file_display", "category-menu", menu);
+  s.add("ansi_console", "category-menu", menu);
+  s.add("ansi_console", "moves",
+        "\033[2J\033[5;10HX\033[2A\033[3C\033[sY\033[u\033[K\033[1;33;44mZ");
+}
+
+void settingSeeds(Seeds& s) {
+  // The first byte: which int 14h drivers are resident (bit 0 FOSSIL, bit 1 "DIGI").
+  struct Setting {
+    char drivers;
+    const char* text;
+  };
+  for (const Setting& setting : {Setting{0, "PORT:3F8:4"}, Setting{0, "PORT:2F8:3"},
+                                 Setting{1, "PORT:F:1"}, Setting{2, "PORT:DIGI:0"},
+                                 Setting{0, "PORT:F:1"}, Setting{3, "PORT:3E8"}, Setting{0, ""}}) {
+    std::string name = std::string(1, char('0' + setting.drivers)) + "-" + setting.text;
+    for (char& c : name) c = c == ':' ? '-' : c;
+    s.add("port_setting", name, std::string(1, setting.drivers) + setting.text);
+  }
+  s.add("line_config", "telnet-com1", "QVX_COM1=fd:5\nQVX_UART=8250\n");
+  s.add("line_config", "raw-and-tty", "QVX_COM1=fd:5:raw\nQVX_COM2=tty:/dev/ttyS0\n");
+  s.add("line_config", "listen-stdio",
+        "QVX_COM3=listen:127.0.0.1:2323\nQVX_COM4=stdio\nQVX_FOSSIL=1\nQVX_DIGI=1\n");
+}
+
+void lineSeeds(Seeds& s) {
+  s.add("stream_line", "hello", "HELLO\r" + std::string(qvxfuzz::keysMark) + "\033[2JWelcome");
+  // A telnet script: data, a command, a negotiation, a subnegotiation, the
+  // door's bytes (see the harness for the steps).
+  s.add("telnet_line", "script", std::string("\0\0\4AB\r\n\1\0\2\1\30\3\30\4\0\1\4\4XY\xff\r", 24));
+  s.add("telnet_line", "raw", std::string("\1\xff\xfb\x18\xff\xfa\x18\0VT100\xff\xf0hi\r\n"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: fuzz_seeds SOURCE_DIR OUTPUT_DIR\n");
+    return 2;
+  }
+  const fs::path source = argv[1];
+  Seeds seeds{fs::path(argv[2])};
+  dropFileSeeds(seeds);
+  visitSeeds(seeds, source);
+  textSeeds(seeds, source);
+  settingSeeds(seeds);
+  lineSeeds(seeds);
+  return 0;
+}

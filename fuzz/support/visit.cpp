@@ -1,0 +1,142 @@
+#include "fuzz/support/visit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "fuzz/support/fuzz_run.h"
+#include "game/entry.h"
+#include "game/game_state.h"
+#include "pc/host/line_config.h"
+#include "pc/program.h"
+#include "pc/scripted_line.h"
+#include "pc/uart.h"
+#include "records/score_record.h"
+#include "setup/quiz_config.h"
+#include "tests/support/bank_fixture.h"
+#include "tests/support/record_bytes.h"
+
+namespace qvxfuzz {
+namespace {
+
+constexpr int bankRecords = 40;
+constexpr int doorSysLines = 52;
+constexpr int roundsPerDay = 3;
+constexpr int topScores = 10;
+constexpr int statusRow = 23;  // 0-based
+constexpr std::string_view statusStart = "1 (";
+constexpr unsigned firstKeyMs = 100;
+constexpr unsigned keyStepMs = 100;
+
+template <size_t N>
+void setField(char (&field)[N], const char* text) {
+  std::strncpy(field, text, N - 1);
+}
+
+// For looking into what a saved input does: the last screen and the exit code.
+void showScreen(pc::Machine& machine, int code) {
+  for (int r = 0; r < pc::Video::rows; ++r) {
+    std::fprintf(stderr, "%s\n", machine.video().rowText(r).c_str());
+  }
+  std::fprintf(stderr, "exit code %d at %lld ms\n", code,
+               static_cast<long long>(machine.clock().nowMicros() / 1000));
+}
+
+std::string readFile(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The caller's keys on the line, one every keyStepMs.
+void sendKeys(pc::Machine& machine, pc::ScriptedLine& line, const std::string& keys) {
+  unsigned at = firstKeyMs;
+  for (char key : keys) {
+    machine.after(at, [&line, key] { line.callerSends(std::string_view(&key, 1)); });
+    at += keyStepMs;
+  }
+}
+
+}  // namespace
+
+std::string visitConfigBytes() {
+  setup::QuizConfig c;
+  setField(c.bbsSystemFile, "DOOR.SYS");
+  setField(c.bbsName, "The Test BBS");
+  setField(c.sysopName, "Sam Sysop");
+  setField(c.bulletinPath, "qvx.blt");
+  setField(c.graphicBulletinPath, "qvxg.ans");
+  c.roundsPerDay = roundsPerDay;
+  c.topScoreCount = topScores;
+  const auto bytes = setup::encodeConfig(c);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A DOOR.SYS with COM0 (a local login) or COM1: 45 minutes left, 23 lines a
+// page, colour.
+std::string visitDoorSys(Caller caller) {
+  std::vector<std::string> lines(doorSysLines, "");
+  lines[0] = caller == Caller::local ? "COM0:" : "COM1:";
+  lines[1] = "19200";
+  lines[2] = "8";
+  lines[3] = "1";
+  lines[4] = "19200";
+  lines[5] = "Y";
+  lines[6] = "N";
+  lines[7] = "N";
+  lines[8] = "N";
+  lines[9] = "JOHN DOE";
+  lines[10] = "SPRINGFIELD";
+  lines[14] = "30";
+  lines[18] = "45";
+  lines[19] = "GR";
+  lines[20] = "23";
+  lines[25] = "7";
+  std::string file;
+  for (const std::string& l : lines) file += l + "\r\n";
+  return file;
+}
+
+std::string visitBankBytes() {
+  return qvxtest::makeBank(bankRecords);
+}
+
+std::string defaultVisitKeys() {
+  return "n1" + std::string(20, '1') + "nn";
+}
+
+void playVisit(const char* name, std::string_view bytes, std::string_view keys, Caller caller) {
+  FuzzRun run;
+  run.writeFile(configFile, visitConfigBytes());
+  run.writeFile("door.sys", visitDoorSys(caller));
+  run.writeFile(bankFile, visitBankBytes());
+  run.writeFile(playLogFile, qvxtest::openPlayLog);
+  run.writeFile("category.ans", "\033[2J");
+  run.writeFile(name, bytes);
+  const auto& com1 = pc::host::comResources[0];
+  pc::ScriptedLine line;
+  pc::Uart uart(run.machine(), com1.base, com1.irq, &line);
+  const std::string typed = keys.empty() ? defaultVisitKeys() : std::string(keys);
+  if (caller == Caller::local) {
+    run.typeKeys(typed, firstKeyMs, keyStepMs);
+  } else {
+    sendKeys(run.machine(), line, typed);
+  }
+  const char* const argv[] = {"quizdoor", configFile, nullptr};
+  const int code = pc::runProgram([&] { return game::quizMain(2, argv); });
+  if (std::getenv("QVX_FUZZ_SHOW")) showScreen(run.machine(), code);
+  // Once the door has started, nothing the files or the caller hold reaches
+  // the status line's first row.
+  const std::string status = run.machine().video().rowText(statusRow);
+  check(!game::gameState.doorStarted || status.starts_with(statusStart),
+        "the status line shows the caller");
+  // A score file the door wrote holds whole records.
+  const std::string scoresBefore = name == std::string_view(scoreFile) ? std::string(bytes) : "";
+  const std::string scoresAfter = readFile(scoreFile);
+  check(scoresAfter == scoresBefore || scoresAfter.size() % records::scoreRecordSize == 0,
+        "the score file holds whole records");
+}
+
+}  // namespace qvxfuzz
