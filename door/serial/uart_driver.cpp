@@ -150,7 +150,13 @@ enum class Next { dispatch, receive, transmit, next };
 // The UART's interrupt: serves every pending condition, then ends the
 // interrupt and writes IER afresh so that a condition that arose meanwhile
 // raises a new one.
+// More pending conditions than one interrupt of a working UART can hold:
+// past them the registers at the base are not a UART's (a port setting with
+// the wrong base), and the handler gives the machine back.
+constexpr unsigned conditionLimit = 1024;
+
 void uartInterrupt(pc::Registers&) {
+  unsigned conditions = 0;
   uint8_t iir = in(iirReg);
   uint8_t lsr = 0;
   Next step = (iir & 1) ? Next::next : Next::dispatch;
@@ -207,7 +213,7 @@ void uartInterrupt(pc::Registers&) {
       case Next::next:
         lsr = in(lsrReg);
         iir = in(iirReg);
-        if (iir & 1) {
+        if ((iir & 1) || ++conditions == conditionLimit) {
           done = true;
         } else {
           step = Next::dispatch;

@@ -15,20 +15,11 @@ constexpr const char* dropFileNames[] = {
     "PCBOARD.SYS", "CALLINFO.BBS", "DORINFO1.DEF", "DOOR.SYS", "GENERIC.SYS",
 };
 
-// An older-layout PCBOARD.SYS whose "seconds allowed" real does not fit a
-// long overflows its conversion (being mended on its own).
-bool hugeSecondsAllowed(const uint8_t* file, size_t size) {
-  constexpr size_t olderSize = 128, newerMark = 114, secondsExponent = 79;
-  constexpr uint8_t firstTooBig = 192;  // 2^63 and up
-  return size >= olderSize && file[newerMark] != ':' && file[secondsExponent] >= firstTooBig;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const size_t kind = data[0] % std::size(dropFileNames);
-  if (qvxfuzz::knownFault(kind == 0 && hugeSecondsAllowed(data + 1, size - 1))) return 0;
   qvxfuzz::ComLines lines;
   qvxfuzz::FuzzRun run;
   qvxfuzz::ComPorts ports(run.machine(), lines);

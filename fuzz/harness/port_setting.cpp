@@ -15,22 +15,11 @@ namespace {
 
 constexpr uint8_t fossilBit = 1, digiBit = 2;
 
-// A UART set on IRQ 0 has its interrupt handler called at every timer tick;
-// where no UART answers at the base, its register reads keep saying an
-// interrupt is pending and the handler never returns (being mended on its
-// own).
-bool uartOnTimerIrq(const std::string& option) {
-  qvxfuzz::FuzzRun probe;
-  return door::parsePortSetting(option.c_str()) == 0 && door::doorState.explicitPort &&
-         door::doorState.uartIrq == 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string option(reinterpret_cast<const char*>(data + 1), size - 1);
-  if (qvxfuzz::knownFault(uartOnTimerIrq(option))) return 0;
   qvxfuzz::ComLines lines;
   qvxfuzz::FuzzRun run;
   qvxfuzz::ComPorts ports(run.machine(), lines, data[0] & fossilBit, data[0] & digiBit);

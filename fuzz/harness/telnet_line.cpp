@@ -25,12 +25,6 @@ constexpr uint8_t cr = 13, lf = 10, nul = 0;
 constexpr uint8_t firstCommand = 241;  // NOP; up to GA (249)
 constexpr int commandCount = 9;
 constexpr size_t maxRun = 16;
-// A longer subnegotiation overflows libtelnet's buffer, and the line lets
-// the rest of it through as data (being mended on its own).
-constexpr size_t longestKeptSubnegotiation = 16385;
-// libtelnet starts to inflate the input at a COMPRESS2 subnegotiation even
-// though the door never agreed to the option (being mended on its own).
-constexpr uint8_t compress2 = 86;
 
 std::unique_ptr<pc::host::StreamLine> telnetLine(int fd) {
   return std::make_unique<pc::host::TelnetLine>(pc::host::StreamEnds{fd, fd, true});
@@ -41,7 +35,6 @@ struct Script {
   std::string callerSends, doorSends;
   std::string data;  // the caller's data bytes, before the folding of CR
   size_t longestSub = 0;
-  bool compressStarted = false;  // a subnegotiation of COMPRESS2 (MCCP) was sent
 };
 
 // Reads one step of the script from the input; false at its end.
@@ -83,7 +76,6 @@ bool ScriptReader::step(Script& s) {
       const size_t length = next() | size_t(next()) << 8;
       const uint8_t fill = next();
       s.longestSub = std::max(s.longestSub, length);
-      s.compressStarted |= option == compress2;
       s.callerSends += {char(iac), char(sb), char(option)};
       for (size_t i = 0; i < length; ++i) sendEscaped(s.callerSends, fill);
       s.callerSends += {char(iac), char(se)};
@@ -150,9 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::getenv("QVX_FUZZ_SHOW")) {
     std::fprintf(stderr, "longest subnegotiation %zu, data %zu, heard %zu\n", s.longestSub,
                  s.data.size(), r.doorGot.size());
-  }
-  if (qvxfuzz::knownFault(s.longestSub > longestKeptSubnegotiation || s.compressStarted)) {
-    return 0;
   }
   qvxfuzz::check(r.finished, "every byte went through");
   qvxfuzz::check(r.carrier, "the caller is still there");

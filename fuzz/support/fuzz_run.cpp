@@ -99,11 +99,6 @@ SplitInput splitInput(const uint8_t* data, size_t size) {
   return {all.substr(0, mark), all.substr(mark + keysMark.size())};
 }
 
-bool knownFault(bool shows) {
-  static const bool strict = std::getenv("QVX_FUZZ_STRICT") != nullptr;
-  return shows && !strict;
-}
-
 void fail(const char* what) {
   std::fprintf(stderr, "check failed: %s\n", what);
   std::abort();

@@ -40,11 +40,6 @@ struct SplitInput {
 inline constexpr std::string_view keysMark = "\n#KEYS#\n";
 SplitInput splitInput(const uint8_t* data, size_t size);
 
-// Whether to let through an input that shows a fault being mended on its
-// own: true when it shows one, unless QVX_FUZZ_STRICT is set, as the replay
-// of the saved inputs of those faults sets it.
-bool knownFault(bool shows);
-
 // A harness's check that does not hold: says which on standard error and
 // aborts, which the fuzzer and the replay both report.
 [[noreturn]] void fail(const char* what);

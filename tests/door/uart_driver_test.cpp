@@ -13,6 +13,7 @@
 #include "door/serial/serial.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
+#include "pc/machine.h"
 #include "pc/scripted_line.h"
 #include "pc/uart.h"
 #include "tests/support/door_fixture.h"
@@ -316,3 +317,17 @@ TEST_F(UartDriverTest, CallerScanCodesArriveAsEnterWithTheCodeKept) {
 }
 
 }  // namespace
+
+// A port setting whose base is off by a few ports puts the handler on
+// registers that are not a UART's: COM1's line status where its interrupt
+// identification should be, with bit 0 (no interrupt pending) clear for
+// ever. The handler still gives the machine back.
+TEST_F(UartDriverTest, HandlerOnRegistersThatAreNoUartsReturns) {
+  open();
+  doorState.uartBase = 0x3FB;  // 3FDh, COM1's line status, as the "IIR"
+  ASSERT_EQ(pc::inp(0x3FD) & 1, 0);
+  pc::Registers r;
+  pc::intr(doorState.uartVector, r);
+  doorState.uartBase = 0x3F8;
+  EXPECT_EQ(doorState.portOpen, 1);
+}
