@@ -272,6 +272,20 @@ TEST_F(LinesTest, Door32SysHandsTheDoorItsTelnetSocket) {
   EXPECT_EQ(door_->waitForExit(), 0);
 }
 
+// qvx.cfg names DOOR.SYS; the override names a node's DORINFO1.DEF, read as
+// one by its name: its BBS name is on the title screen.
+TEST_F(LinesTest, DropFileOverrideIsReadAsTheKindItsNameSays) {
+  const std::string node = "drop/node2-with-a-directory-name-longer-than-the-field";
+  fs::create_directories(dir_ + "/" + node);
+  fs::remove(dir_ + "/door.sys");
+  write(node + "/dorinfo1.def",
+        "NODE TWO BOARD\r\nSAM\r\nSYSOP\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\nJANE\r\nDOE\r\n"
+        "PORTLAND\r\n1\r\n50\r\n60\r\n");
+  startOnSocket(true, {{"QVX_DROP_FILE", node + "/dorinfo1.def"}});
+  ASSERT_TRUE(caller_->waitForText("NODE TWO BOARD")) << caller_->screenText();
+  EXPECT_TRUE(caller_->waitForText("Do You Need Game Instructions? (y/N) >"));
+}
+
 TEST_F(LinesTest, Door32SysHandleThatIsNotOpenEndsTheStart) {
   write("door32.sys", "2\n9\n38400\nHost BBS\n7\nJohn Doe\n\n30\n45\n1\n3\n");
   int out[2];
