@@ -1,7 +1,8 @@
 // The host's side of wiring a port to a descriptor the drop file names: a
 // port that the environment left unwired gets a telnet or raw line on the
 // inherited descriptor behind its UART; a port the environment wired keeps
-// its line. The lines made here belong to this object.
+// its line. The lines made here belong to this object. The line goes behind
+// the UART alone: an int 14h driver keeps the lines it was installed with.
 #pragma once
 
 #include <array>
