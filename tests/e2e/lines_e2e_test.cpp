@@ -272,6 +272,14 @@ TEST_F(LinesTest, Door32SysHandsTheDoorItsTelnetSocket) {
   EXPECT_EQ(door_->waitForExit(), 0);
 }
 
+// Comm type 1: the handle is a raw line, without telnet.
+TEST_F(LinesTest, Door32SysSerialHandleIsARawLine) {
+  write("door32.sys", "1\n3\n19200\nHost BBS\n7\nJohn Doe\n\n30\n45\n1\n3\n");
+  startOnSocket(false, {{"QVX_DROP_FILE", "door32.sys"}}, {"qvx.cfg"}, false);
+  playToTheBoard();
+  EXPECT_EQ(caller_->received().find('\xFF'), std::string::npos);
+}
+
 // qvx.cfg names DOOR.SYS; the override names a node's DORINFO1.DEF, read as
 // one by its name: its BBS name is on the title screen.
 TEST_F(LinesTest, DropFileOverrideIsReadAsTheKindItsNameSays) {
