@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "door/bbs/door_start.h"
@@ -15,6 +16,7 @@
 #include "game/round.h"
 #include "game/title.h"
 #include "pc/dos_files.h"
+#include "pc/machine.h"
 #include "pc/program.h"
 #include "records/closing_screen.h"
 #include "records/play_log.h"
@@ -40,6 +42,8 @@ constexpr StartError startErrors[] = {
     {7, "Fossil driver not installed", false},
     {9, "Out of memory", false},
 };
+
+constexpr const char* dropFileOverride = "QVX_DROP_FILE";
 
 // Optional banks, tested in this order at start-up: categories 2 to 5.
 constexpr const char* optionalBankFiles[optionalBankCount] = {
@@ -80,6 +84,14 @@ void keepNames() {
   door::copyField(gameState.sysopLine, line);
 }
 
+// The configuration's drop file, or QVX_DROP_FILE's, so that one
+// configuration serves every node; the override may be any length.
+std::string dropFileToRead() {
+  std::optional<std::string> override = pc::machine().dos().getenv(dropFileOverride);
+  if (override && !override->empty()) return *override;
+  return std::string(door::fieldText(quizConfig.bbsSystemFile));
+}
+
 // A caller without colour or graphics still gets cursor moves and clears.
 void settleAnsiMode() {
   door::DoorState& d = door::doorState;
@@ -108,6 +120,11 @@ void runPhases() {
 const char* startErrorText(int code, const char* dropFilePath) {
   static char text[128];
   std::snprintf(text, sizeof text, "Door start failed, code %d", code);
+  if (code == door::handleNotOpen) {
+    const bool socket = door::callerInfo.commType == door::CommType::telnet;
+    std::snprintf(text, sizeof text, "DOOR32.SYS names %s handle %d, which is not open",
+                  socket ? "socket" : "comm", int(door::callerInfo.commHandle));
+  }
   for (const StartError& e : startErrors) {
     if (e.code != code) continue;
     std::snprintf(text, sizeof text, "%s%s", e.text, e.withPath ? dropFilePath : "");
@@ -126,12 +143,11 @@ int quizMain(int argc, const char* const* argv) {
   noteBanks();
   keepNames();
 
-  char dropFilePath[sizeof quizConfig.bbsSystemFile + 1] = {};
-  door::copyField(dropFilePath, door::fieldText(quizConfig.bbsSystemFile));
+  std::string dropFilePath = dropFileToRead();
   const char* option = argc == 3 ? argv[2] : "";
-  if (uint16_t code = door::doorStart(dropFilePath, option)) {
+  if (uint16_t code = door::doorStart(dropFilePath.data(), option)) {
     gameState.doorStarted = 0;
-    consoleWrite(startErrorText(code, dropFilePath));
+    consoleWrite(startErrorText(code, dropFilePath.c_str()));
     return 1;
   }
   gameState.doorStarted = 1;

@@ -25,6 +25,8 @@
 
 namespace pc {
 
+class PortWiring;
+
 // Something on the host side that the machine polls: a line to the caller,
 // the signal pipe. addFds names what to wait on; service pulls whatever is
 // ready without blocking.
@@ -64,6 +66,10 @@ class Machine {
   Dos& dos() { return *dos_; }
   Clock& clock() { return *clock_; }
   Console& console() { return *console_; }
+  // The host's way to wire a port to an inherited descriptor (pc/port_wiring.h);
+  // null when there is none.
+  PortWiring* portWiring() const { return portWiring_; }
+  void setPortWiring(PortWiring* wiring) { portWiring_ = wiring; }
 
   // Vector table.
   Handler getVector(uint8_t n) const { return vectors_[n]; }
@@ -130,6 +136,7 @@ class Machine {
   };
   std::vector<PortRange> ports_;
   std::vector<HostSource*> sources_;
+  PortWiring* portWiring_ = nullptr;
   std::multimap<int64_t, std::function<void()>> events_;
   std::vector<std::function<void()>> hangupListeners_;
   bool interruptsOn_ = true;

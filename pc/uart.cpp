@@ -139,6 +139,11 @@ void Uart::write(uint16_t port, uint8_t value) {
   settle();
 }
 
+void Uart::attachLine(Line* line) {
+  line_ = line;
+  settle();
+}
+
 void Uart::addFds(std::vector<pollfd>& fds) {
   if (line_) line_->addFds(fds);
 }

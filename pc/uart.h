@@ -28,6 +28,9 @@ class Uart final : public PortDevice, public HostSource {
   void addFds(std::vector<pollfd>& fds) override;
   void service() override;
 
+  // Puts a line behind a port that had none, as plugging a modem in would.
+  void attachLine(Line* line);
+
   // For tests and the status of a call.
   uint8_t mcr() const { return mcr_; }
   uint8_t ier() const { return ier_; }

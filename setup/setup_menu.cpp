@@ -20,6 +20,8 @@ constexpr int lightRed = 12;
 constexpr int yellow = 14;
 constexpr int white = 15;
 
+constexpr std::chrono::milliseconds cutLinePause{2000};
+
 constexpr char leaveLine[] =
     "              \033[1;37;40mThank You For Using Orbelle Software's "
     "\033[1;5;32;40mQUORVEX !!\033[0m\r\n\n";
@@ -119,9 +121,17 @@ void drawMenu(Console& console, QuizConfig& config) {
 }
 
 // The line goes over the field up to its own NUL, cut to the field's width;
-// the bytes behind that NUL stay as they were.
-void storeText(std::span<char> field, std::string_view line) {
-  line = line.substr(0, field.size() - 1);
+// the bytes behind that NUL stay as they were. A cut line is said, with a
+// pause to read it before the menu clears the screen.
+void storeText(Console& console, std::span<char> field, std::string_view line) {
+  const size_t width = field.size() - 1;
+  if (line.size() > width) {
+    console.textColour(lightRed);
+    console.write("\r\n Too long: only the first " + std::to_string(width) +
+                  " characters are kept.");
+    console.pause(cutLinePause);
+    line = line.substr(0, width);
+  }
   std::copy(line.begin(), line.end(), field.begin());
   field[line.size()] = '\0';
 }
@@ -183,7 +193,7 @@ int runSetupMenu(Console& console, QuizConfig& config, const std::optional<std::
     if (text != textItems.end()) {
       console.textColour(white);
       console.write(text->prompt);
-      storeText(text->field(config), console.readLine().value_or(""));
+      storeText(console, text->field(config), console.readLine().value_or(""));
       continue;
     }
     auto number = std::find_if(numberItems.begin(), numberItems.end(),

@@ -11,8 +11,14 @@
 
 namespace {
 
+// The value cut to the field's width; a cut is said on standard error.
 template <size_t N>
-void setText(char (&field)[N], const char* value) {
+void setText(char (&field)[N], const std::string& option, const char* value) {
+  const size_t length = std::strlen(value);
+  if (length > N - 1) {
+    std::fprintf(stderr, "qvxcfg: %s is %zu characters long; only the first %zu are kept\n",
+                 option.c_str(), length, N - 1);
+  }
   std::memset(field, 0, N);
   std::strncpy(field, value, N - 1);
 }
@@ -34,15 +40,15 @@ int main(int argc, char** argv) {
     std::string option = argv[i];
     const char* value = argv[i + 1];
     if (option == "--system") {
-      setText(c.bbsSystemFile, value);
+      setText(c.bbsSystemFile, option, value);
     } else if (option == "--bbs") {
-      setText(c.bbsName, value);
+      setText(c.bbsName, option, value);
     } else if (option == "--sysop") {
-      setText(c.sysopName, value);
+      setText(c.sysopName, option, value);
     } else if (option == "--bulletin") {
-      setText(c.bulletinPath, value);
+      setText(c.bulletinPath, option, value);
     } else if (option == "--graphic-bulletin") {
-      setText(c.graphicBulletinPath, value);
+      setText(c.graphicBulletinPath, option, value);
     } else if (option == "--rounds") {
       c.roundsPerDay = int16_t(std::atoi(value));
     } else if (option == "--top") {

@@ -14,6 +14,7 @@
 #include "door/terminal/local_screen.h"
 #include "door/terminal/output.h"
 #include "pc/machine.h"
+#include "pc/port_wiring.h"
 
 namespace door {
 
@@ -36,12 +37,14 @@ uint16_t chooseReader(const char* path) {
   struct Name {
     const char* text;
     DropFileKind kind;
+    uint16_t (*read)(const char* path);
   };
   static constexpr Name names[] = {
-      {"CALLINFO.BBS", DropFileKind::callInfo},
-      {"DORINFO", DropFileKind::dorInfo},
-      {"DOOR.SYS", DropFileKind::doorSys},
-      {"GENERIC.SYS", DropFileKind::genericSys},
+      {"CALLINFO.BBS", DropFileKind::callInfo, readTextDropFile},
+      {"DORINFO", DropFileKind::dorInfo, readTextDropFile},
+      {"DOOR.SYS", DropFileKind::doorSys, readTextDropFile},
+      {"GENERIC.SYS", DropFileKind::genericSys, readTextDropFile},
+      {"DOOR32.SYS", DropFileKind::door32Sys, readDoor32Sys},
   };
   if (std::strstr(path, "PCBOARD")) return readPcboardSys(path);
   for (const Name& n : names) {
@@ -52,9 +55,22 @@ uint16_t chooseReader(const char* path) {
       char node[2] = {found[7], 0};
       copyField(callerInfo.nodeText, node);
     }
-    return readTextDropFile(path);
+    return n.read(path);
   }
   return 3;
+}
+
+// A DOOR32.SYS caller's line is the descriptor the file names, unless the
+// host side has a line behind the port already.
+uint16_t wireDoor32Line() {
+  if (doorState.dropFileKind != DropFileKind::door32Sys) return 0;
+  if (callerInfo.commType == CommType::local) return 0;
+  const pc::InheritedLineKind kind = callerInfo.commType == CommType::telnet
+                                         ? pc::InheritedLineKind::telnet
+                                         : pc::InheritedLineKind::raw;
+  const pc::WiringResult result =
+      pc::wireInheritedLine(callerInfo.portNumber, callerInfo.commHandle, kind);
+  return result == pc::WiringResult::notOpen ? handleNotOpen : 0;
 }
 
 void timeAtStart() {
@@ -110,6 +126,7 @@ uint16_t doorStart(char* dropFilePath, const char* option) {
   doorState.localAttribute = 0x07;
   for (char* p = dropFilePath; *p; ++p) *p = char(std::toupper(uint8_t(*p)));
   if (uint16_t code = chooseReader(dropFilePath)) return code;
+  if (uint16_t code = wireDoor32Line()) return code;
 
   if (std::strchr(callerInfo.baudText, 'L')) {
     doorState.localLogin = 1;

@@ -15,7 +15,19 @@
 
 namespace door {
 
-enum class DropFileKind : uint8_t { none, pcboardOld, pcboardNew, callInfo, doorSys, dorInfo, genericSys };
+enum class DropFileKind : uint8_t {
+  none,
+  pcboardOld,
+  pcboardNew,
+  callInfo,
+  doorSys,
+  dorInfo,
+  genericSys,
+  door32Sys,
+};
+
+// DOOR32.SYS's comm types: how the caller's line reaches the door.
+enum class CommType : uint8_t { local = 0, serial = 1, telnet = 2 };
 
 // Text fields hold at most their width in characters and a NUL behind.
 struct CallerInfo {
@@ -42,6 +54,9 @@ struct CallerInfo {
   uint16_t eventSlides = 0;
   uint16_t graphicsFlag = 0;
   uint8_t pageLength = 23;
+  // DOOR32.SYS: the line and the inherited descriptor it is on.
+  CommType commType = CommType::local;
+  int32_t commHandle = 0;
 };
 
 enum class PortMode : uint8_t { uartMode, fossilMode, digiMode };

@@ -11,6 +11,10 @@ namespace door {
 // that doorStart chose from the file's name.
 uint16_t readTextDropFile(const char* path);
 
+// firstName from fullName: the characters before its first blank, or its
+// first 14 when the first 15 hold no blank.
+void setFirstNameFromFullName();
+
 }  // namespace door
 
 namespace door {
@@ -18,5 +22,13 @@ namespace door {
 // PCBOARD.SYS in either layout; the file stays open, its bytes held for the
 // write-back at shutdown.
 uint16_t readPcboardSys(const char* path);
+
+}  // namespace door
+
+namespace door {
+
+// DOOR32.SYS: eleven lines, LF or CR LF ended; more lines are not read.
+// Returns 0, 1 (cannot be opened) or 9 (no memory).
+uint16_t readDoor32Sys(const char* path);
 
 }  // namespace door

@@ -163,15 +163,6 @@ std::span<const LineStep> layoutOf(DropFileKind kind) {
   }
 }
 
-// The characters of fullName before its first blank, or its first 14 when
-// the first 15 hold no blank.
-void setFirstNameFromFullName() {
-  const std::string_view full = fieldText(callerInfo.fullName);
-  const size_t blank = full.substr(0, 15).find(' ');
-  copyField(callerInfo.firstName,
-            blank == std::string_view::npos ? full.substr(0, 14) : full.substr(0, blank));
-}
-
 void storeText(Field field, std::string_view text) {
   CallerInfo& c = callerInfo;
   switch (field) {
@@ -336,6 +327,13 @@ void readLayout(std::span<const LineStep> layout, LineCursor& lines, unsigned li
 }
 
 }  // namespace
+
+void setFirstNameFromFullName() {
+  const std::string_view full = fieldText(callerInfo.fullName);
+  const size_t blank = full.substr(0, 15).find(' ');
+  copyField(callerInfo.firstName,
+            blank == std::string_view::npos ? full.substr(0, 14) : full.substr(0, blank));
+}
 
 uint16_t readTextDropFile(const char* path) {
   std::optional<pc::DosFile> file = pc::DosFile::open(path, pc::OpenMode::read);

@@ -61,6 +61,18 @@ void wirePorts(HostMachine& host, const LineWiring& wiring) {
   if (wiring.digi) installDigiDriver(*host.machine, waysTo(host, true));
 }
 
+// The ports a drop file may yet put a line behind.
+void offerInheritedWiring(HostMachine& host) {
+  std::array<Uart*, 4> uarts{};
+  std::array<const Line*, 4> wired{};
+  for (size_t i = 0; i < uarts.size(); ++i) {
+    uarts[i] = host.uarts[i].get();
+    wired[i] = host.lines[i].get();
+  }
+  host.inherited = std::make_unique<InheritedWiring>(uarts, wired);
+  host.machine->setPortWiring(host.inherited.get());
+}
+
 }  // namespace
 
 ConsoleChoice chooseConsole(const std::map<std::string, std::string>& environment, bool stdinIsTty,
@@ -89,6 +101,7 @@ HostMachine::~HostMachine() {
   machine.reset();
   for (auto& share : shares) share.reset();
   for (auto& line : lines) line.reset();
+  inherited.reset();
   signals.reset();
 }
 
@@ -110,6 +123,7 @@ HostMachine makeHostMachine(std::map<std::string, std::string> environment) {
   host.machine = std::make_unique<Machine>(std::move(options));
   if (host.signals) host.machine->addSource(host.signals.get());
   wirePorts(host, wiring);
+  offerInheritedWiring(host);
   waitForCallers(host.lines, host.signals.get());
   return host;
 }

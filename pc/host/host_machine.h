@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "pc/host/inherited_wiring.h"
 #include "pc/host/shared_line.h"
 #include "pc/host/signals.h"
 #include "pc/line.h"
@@ -34,7 +35,8 @@ std::map<std::string, std::string> environmentOf(char** envp);
 // source off the machine, then the UARTs, then ends the machine (whose
 // console puts the terminal back, and whose vectors hold the drivers), then
 // the shares and the lines (which put their descriptors' flags and modes back
-// and close what they own), then puts the previous signal handlers back.
+// and close what they own), the lines a drop file asked for, then puts the previous signal handlers
+// back.
 struct HostMachine {
   HostMachine() = default;
   HostMachine(HostMachine&&) = default;
@@ -51,6 +53,8 @@ struct HostMachine {
   // driver is installed.
   std::array<std::unique_ptr<SharedLine>, 4> shares;
   std::array<std::unique_ptr<Uart>, 4> uarts;  // COM1 to COM4, on their lines
+  // The lines a drop file asks for on ports the environment left unwired.
+  std::unique_ptr<InheritedWiring> inherited;
 };
 
 // Made from the process environment. A wiring that is wrong or cannot be

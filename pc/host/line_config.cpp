@@ -272,4 +272,13 @@ std::array<std::unique_ptr<Line>, 4> openLines(const LineWiring& wiring, std::st
   return lines;
 }
 
+std::unique_ptr<Line> openInheritedLine(int fd, bool telnet, std::string& error) {
+  LineSpec setting;
+  setting.kind = telnet ? LineKind::telnetFd : LineKind::rawFd;
+  setting.fd = fd;
+  error = checkDescriptors(setting);
+  if (!error.empty()) return nullptr;
+  return openLine(setting, error);
+}
+
 }  // namespace pc::host

@@ -56,6 +56,11 @@ bool wiredToStdio(const std::map<std::string, std::string>& environment);
 // the lines opened before it.
 std::array<std::unique_ptr<Line>, 4> openLines(const LineWiring& wiring, std::string& error);
 
+// A line on a descriptor the process inherited, as fd:N (telnet) or
+// fd:N:raw wire it: kept from the door's child programs. Null when the
+// descriptor is not open, with error as "descriptor 7 is not open".
+std::unique_ptr<Line> openInheritedLine(int fd, bool telnet, std::string& error);
+
 // The standard resources of COM1 to COM4.
 struct ComResources {
   uint16_t base;

@@ -75,12 +75,13 @@ class LinesTest : public testing::Test {
     o.environment["QVX_CONSOLE"] = "none";
     return o;
   }
-  // The door with its caller on a socket pair, handed over as descriptor 3.
+  // The door with its caller on a socket pair, handed over as descriptor 3;
+  // COM1 wired to it by the environment unless the drop file is to do it.
   void startOnSocket(bool telnet, std::map<std::string, std::string> env = {},
-                     std::vector<std::string> args = {"qvx.cfg"}) {
+                     std::vector<std::string> args = {"qvx.cfg"}, bool wireCom1 = true) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    env["QVX_COM1"] = telnet ? "fd:3" : "fd:3:raw";
+    if (wireCom1) env["QVX_COM1"] = telnet ? "fd:3" : "fd:3:raw";
     ProcessOptions o = options(env, std::move(args));
     o.descriptors = {{pair[1], 3}};
     door_ = DoorProcess::start(o);
@@ -254,6 +255,59 @@ TEST_F(LinesTest, PortSettingFailuresEndBeforeTheDoorStarts) {
     close(out[0]);
     close(pair[0]);
   }
+}
+
+// A BBS host that runs native doors writes DOOR32.SYS with comm type 2 and
+// the caller's socket handle, and sets no QVX_COM1: the drop file wires it.
+// One configuration serves every node through QVX_DROP_FILE, a path longer
+// than the configuration's field.
+TEST_F(LinesTest, Door32SysHandsTheDoorItsTelnetSocket) {
+  const std::string node = "drop/node3-with-a-directory-name-longer-than-the-field";
+  fs::create_directories(dir_ + "/" + node);
+  write(node + "/door32.sys", "2\n3\n38400\nHost BBS\n7\nJohn Doe\n\n30\n45\n1\n3\n");
+  startOnSocket(true, {{"QVX_DROP_FILE", dir_ + "/" + node + "/door32.sys"}}, {"qvx.cfg"}, false);
+  playToTheBoard();
+  EXPECT_NE(caller_->commands().find("\xFF\xFB\x01"), std::string::npos) << "telnet negotiated";
+  caller_->hangUp();
+  EXPECT_EQ(door_->waitForExit(), 0);
+}
+
+// Comm type 1: the handle is a raw line, without telnet.
+TEST_F(LinesTest, Door32SysSerialHandleIsARawLine) {
+  write("door32.sys", "1\n3\n19200\nHost BBS\n7\nJohn Doe\n\n30\n45\n1\n3\n");
+  startOnSocket(false, {{"QVX_DROP_FILE", "door32.sys"}}, {"qvx.cfg"}, false);
+  playToTheBoard();
+  EXPECT_EQ(caller_->received().find('\xFF'), std::string::npos);
+}
+
+// qvx.cfg names DOOR.SYS; the override names a node's DORINFO1.DEF, read as
+// one by its name: its BBS name is on the title screen.
+TEST_F(LinesTest, DropFileOverrideIsReadAsTheKindItsNameSays) {
+  const std::string node = "drop/node2-with-a-directory-name-longer-than-the-field";
+  fs::create_directories(dir_ + "/" + node);
+  fs::remove(dir_ + "/door.sys");
+  write(node + "/dorinfo1.def",
+        "NODE TWO BOARD\r\nSAM\r\nSYSOP\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\nJANE\r\nDOE\r\n"
+        "PORTLAND\r\n1\r\n50\r\n60\r\n");
+  startOnSocket(true, {{"QVX_DROP_FILE", node + "/dorinfo1.def"}});
+  ASSERT_TRUE(caller_->waitForText("NODE TWO BOARD")) << caller_->screenText();
+  EXPECT_TRUE(caller_->waitForText("Do You Need Game Instructions? (y/N) >"));
+}
+
+TEST_F(LinesTest, Door32SysHandleThatIsNotOpenEndsTheStart) {
+  write("door32.sys", "2\n9\n38400\nHost BBS\n7\nJohn Doe\n\n30\n45\n1\n3\n");
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ProcessOptions o = options({{"QVX_DROP_FILE", "door32.sys"}});
+  o.standardOutput = out[1];
+  door_ = DoorProcess::start(o);
+  close(out[1]);
+  EXPECT_EQ(door_->waitForExit(), 1);
+  char text[256] = {};
+  ssize_t n = ::read(out[0], text, sizeof text - 1);
+  EXPECT_EQ(std::string(text, size_t(n > 0 ? n : 0)),
+            "DOOR32.SYS names socket handle 9, which is not open");
+  close(out[0]);
 }
 
 TEST_F(LinesTest, MalformedWiringIsReportedAndNothingIsWritten) {

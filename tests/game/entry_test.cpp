@@ -1,10 +1,12 @@
+#include "game/entry.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "door/bbs/door_start.h"
 #include "door/bbs/door_state.h"
-#include "game/entry.h"
 #include "game/game_state.h"
 #include "game/output.h"
 #include "tests/game/game_fixture.h"
@@ -72,6 +74,36 @@ TEST_F(EntryTest, StartErrorTextsNeverPassTheirBuffer) {
   EXPECT_EQ(std::string(game::startErrorText(1, path.c_str())),
             "Error opening SYSTEM file - " + std::string(127 - 28, 'P'));
   EXPECT_EQ(std::string(game::startErrorText(9, path.c_str())), "Out of memory");
+}
+
+TEST_F(EntryTest, Door32HandleThatIsNotOpenNamesTheHandleAndItsKind) {
+  struct Case {
+    door::CommType type;
+    int handle;
+    const char* text;
+  };
+  const Case cases[] = {
+      {door::CommType::telnet, 12, "DOOR32.SYS names socket handle 12, which is not open"},
+      {door::CommType::serial, 4, "DOOR32.SYS names comm handle 4, which is not open"},
+  };
+  for (const Case& c : cases) {
+    door::callerInfo.commType = c.type;
+    door::callerInfo.commHandle = c.handle;
+    EXPECT_EQ(std::string(game::startErrorText(door::handleNotOpen, "DOOR32.SYS")), c.text);
+  }
+}
+
+// Emulation 0 asks for no colour: the caller still gets cursor moves and
+// clears, as with the other drop files.
+TEST_F(EntryTest, Door32AsciiCallerGetsAnsiButNoColour) {
+  writeConfig("DOOR32.SYS");
+  writeFile("door32.sys", "0\n0\n0\nBBS\n5\nJOHN DOE\n\n30\n45\n0\n1\n");
+  type("n");
+  runDoor();
+  EXPECT_EQ(door::doorState.dropFileKind, door::DropFileKind::door32Sys);
+  EXPECT_EQ(door::doorState.callerAnsi, 1);
+  EXPECT_EQ(door::doorState.callerColour, 0);
+  EXPECT_EQ(door::callerInfo.graphicsFlag, 1);
 }
 
 TEST_F(EntryTest, PortSettingIsTakenOnlyWithExactlyTwoArguments) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/host/host_machine.h"
+#include "pc/port_wiring.h"
 #include "tests/pc/host_line_peer.h"
 
 namespace pc::host {
@@ -461,6 +462,68 @@ TEST_F(LineConfigHostShared, UartGetsEveryByte) {
     if (host->machine->inp(com2 + lsr) & 0x01) received += char(host->machine->inp(com2 + thr));
   }
   EXPECT_EQ(received, "AB");
+}
+
+}  // namespace
+}  // namespace pc::host
+
+// ---- A port wired from the drop file ----
+
+namespace pc::host {
+namespace {
+
+TEST(LineConfigInherited, OpenDescriptorIsKeptFromChildProgramsAndAClosedOneRefused) {
+  for (bool telnet : {true, false}) {
+    pc_test::SocketPair pair = pc_test::makeSocketPair();
+    pc_test::setNonBlocking(pair.caller.get());
+    const int fd = pair.line.get();
+    fcntl(fd, F_SETFD, 0);
+    std::string error;
+    std::unique_ptr<Line> line = openInheritedLine(fd, telnet, error);
+    pair.line.release();  // the line's now
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    EXPECT_EQ(pc_test::readNow(pair.caller.get()).empty(), !telnet) << "only telnet negotiates";
+  }
+  const int closed = freeDescriptor();
+  std::string error;
+  EXPECT_FALSE(openInheritedLine(closed, true, error));
+  EXPECT_EQ(error, "descriptor " + std::to_string(closed) + " is not open");
+}
+
+// COM1 left unwired by the environment gets the drop file's descriptor; a
+// port the environment wired keeps its line; a descriptor not open is
+// refused and leaves the port without a line.
+TEST(LineConfigInherited, HostWiresOnlyAPortTheEnvironmentLeftUnwired) {
+  pc_test::SocketPair wired = pc_test::makeSocketPair();
+  pc_test::SocketPair dropped = pc_test::makeSocketPair();
+  pc_test::setNonBlocking(dropped.caller.get());
+  const int wiredFd = wired.line.release();
+  const int droppedFd = dropped.line.release();
+  {
+    HostMachine host = makeHostMachine(
+        {{"QVX_CONSOLE", "none"}, {"QVX_COM2", "fd:" + std::to_string(wiredFd) + ":raw"}});
+    ASSERT_EQ(host.error, "");
+    Machine& m = *host.machine;
+    EXPECT_EQ(wireInheritedLine(3, freeDescriptor(), InheritedLineKind::raw),
+              WiringResult::notOpen);
+    EXPECT_FALSE(m.inp(0x3E8 + msr) & msrDcd) << "COM3 still has no line";
+    EXPECT_EQ(wireInheritedLine(2, droppedFd, InheritedLineKind::raw), WiringResult::kept);
+    EXPECT_FALSE(m.inp(0x3F8 + msr) & msrDcd) << "COM1 has no line before the drop file's";
+    EXPECT_EQ(wireInheritedLine(1, droppedFd, InheritedLineKind::raw), WiringResult::wired);
+    EXPECT_TRUE(m.inp(0x3F8 + msr) & msrDcd) << "COM1 at 3F8h has the caller";
+    EXPECT_EQ(wireInheritedLine(1, droppedFd, InheritedLineKind::raw), WiringResult::kept);
+    m.outp(0x3F8 + thr, 'Q');
+    m.service();
+    EXPECT_EQ(pc_test::readBytes(dropped.caller.get(), 1), "Q");
+  }
+  EXPECT_EQ(fcntl(droppedFd, F_GETFD), -1) << "the line's descriptor is closed at the end";
+}
+
+TEST(LineConfigInherited, MachineWithoutAHostKeepsItsPorts) {
+  Machine m;
+  EXPECT_EQ(wireInheritedLine(1, 0, InheritedLineKind::telnet), WiringResult::kept);
 }
 
 }  // namespace

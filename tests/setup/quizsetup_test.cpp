@@ -286,6 +286,35 @@ TEST(QuizsetupItems, TextItemsPromptStoreAndShowTheLine) {
   }
 }
 
+// A line longer than its field is cut, and the sysop is told so before the
+// menu comes back; a line that fits goes straight back to the menu.
+TEST(QuizsetupItems, LineLongerThanItsFieldIsCutWithAWord) {
+  struct Case {
+    const char* name;
+    char key;
+    std::string prompt;
+    std::string typed;
+    std::string said;  // between the prompt and the menu
+  };
+  const std::string system = " \r\nEnter BBS System File\n\rExample: (c:\\pcb\\pcboard.sys): ";
+  const std::string sysop = " \r\n\nEnter Sysop Full Name: ";
+  const Case cases[] = {
+      {"fits", '1', system, std::string(45, 'W'), ""},
+      {"path too long", '1', system, std::string(46, 'L'),
+       lightRed + "\r\n Too long: only the first 45 characters are kept."},
+      {"name too long", '3', sysop, std::string(40, 'N'),
+       lightRed + "\r\n Too long: only the first 25 characters are kept."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetupDir dir;
+    SetupRun r = dir.run(std::string(1, c.key) + c.typed + "\nS");
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string expected = freshMenu + white + c.prompt + c.said + menuStart;
+    EXPECT_EQ(r.output.substr(0, expected.size()), expected);
+  }
+}
+
 TEST(QuizsetupItems, EmptyLineEmptiesTheFieldAndKeepsTheOldTailBehindItsNul) {
   SetupDir dir;
   std::string record(224, '\0');

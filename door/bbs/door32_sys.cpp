@@ -1,0 +1,131 @@
+// DOOR32.SYS, the drop file of the BBS hosts that run native doors: eleven
+// lines, the comm type and the descriptor of the caller's line first, then
+// the caller. Lines end in LF or CR LF; a file may stop after line 11 or go
+// on. What the file does not carry (town, event, credit, DTE speed) keeps
+// its start value, as for a local login.
+#include <array>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/bbs/door_state.h"
+#include "door/bbs/drop_file_lines.h"
+#include "door/bbs/drop_files.h"
+#include "door/bbs/time_keeping.h"
+#include "pc/dos_files.h"
+
+namespace door {
+namespace {
+
+// The lines, by their place in the file.
+enum Door32Line : size_t {
+  commTypeLine,
+  handleLine,
+  baudLine,
+  softwareLine,  // the BBS software's name, not used
+  recordLine,
+  realNameLine,
+  aliasLine,
+  securityLine,
+  minutesLine,
+  emulationLine,
+  nodeLine,
+  door32LineCount,
+};
+
+using Door32Lines = std::array<std::string_view, door32LineCount>;
+
+constexpr int kAsciiEmulation = 0;   // 1 ANSI, 2 Avatar, 3 RIP, 4 the most: all take ANSI
+constexpr uint16_t kDoor32Port = 1;  // the line is behind COM1
+constexpr std::string_view kLocal = "Local";
+constexpr size_t kNodeWidth = 3;  // as DOOR.SYS gives it; the field has room for PCBOARD.SYS's five
+
+// The first lines of the data, each without its LF and a CR before it; a
+// ^Z as the last byte ends the data. Lines the file lacks read empty.
+Door32Lines splitLines(std::string_view data) {
+  if (!data.empty() && data.back() == kEndOfFileMark) data.remove_suffix(1);
+  Door32Lines lines{};
+  for (size_t i = 0; i < lines.size() && !data.empty(); ++i) {
+    const size_t lf = data.find('\n');
+    std::string_view line = data.substr(0, lf);
+    data = lf == std::string_view::npos ? std::string_view() : data.substr(lf + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines[i] = line;
+  }
+  return lines;
+}
+
+CommType commTypeOf(int32_t value) {
+  if (value == int32_t(CommType::serial)) return CommType::serial;
+  if (value == int32_t(CommType::telnet)) return CommType::telnet;
+  return CommType::local;  // 0, and any type this door has no line for
+}
+
+// Blank: nothing left once the control bytes and blanks are gone.
+bool isBlank(std::string_view text) {
+  return pc::withoutControlBytes(text).find_first_not_of(' ') == std::string::npos;
+}
+
+void readLine(const Door32Lines& lines) {
+  CallerInfo& c = callerInfo;
+  c.commType = commTypeOf(textToInteger(lines[commTypeLine]));
+  c.commHandle = textToInteger(lines[handleLine]);
+  if (c.commType == CommType::local) {
+    c.portNumber = 0;
+    copyField(c.baudText, kLocal);
+  } else {
+    c.portNumber = kDoor32Port;
+    copyDropFileText(c.baudText, lines[baudLine]);
+  }
+}
+
+void readCaller(const Door32Lines& lines) {
+  CallerInfo& c = callerInfo;
+  c.recordNumber = uint16_t(textToInteger(lines[recordLine]));
+  const std::string_view alias = lines[aliasLine];
+  copyDropFileText(c.fullName, isBlank(alias) ? lines[realNameLine] : alias);
+  setFirstNameFromFullName();
+  copyDropFileText(c.securityText, lines[securityLine]);
+  c.minutesLeft = int16_t(textToInteger(lines[minutesLine]));
+  copyDropFileText(c.nodeText, pc::withoutControlBytes(lines[nodeLine]).substr(0, kNodeWidth));
+  if (textToInteger(lines[emulationLine]) != kAsciiEmulation) {
+    c.graphicsFlag = 1;
+    doorState.callerAnsi = 1;
+    doorState.callerColour = 1;
+  }
+}
+
+}  // namespace
+
+uint16_t readDoor32Sys(const char* path) {
+  std::optional<pc::DosFile> file = pc::DosFile::open(path, pc::OpenMode::read);
+  if (!file) return 1;
+
+  const long length = file->length() > 0 ? file->length() : 0;
+  std::vector<char> buffer;
+  try {
+    buffer.resize(size_t(length));
+  } catch (const std::bad_alloc&) {
+    return 9;
+  } catch (const std::length_error&) {
+    return 9;
+  }
+  long got = file->seek(0) ? file->read(buffer.data(), size_t(length)) : -1;
+  if (got < 0) got = 0;  // a failed read: an empty file
+
+  const Door32Lines lines = splitLines(std::string_view(buffer.data(), size_t(got)));
+  doorState.localDisplay = 1;
+  readLine(lines);
+  readCaller(lines);
+
+  // The file carries no logon time: the call began when the door read it.
+  char now[9];
+  readClock(now);
+  copyField(callerInfo.logonTime, std::string_view(now, 5));
+  return 0;
+}
+
+}  // namespace door
