@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "door/bbs/door_start.h"
 #include "fuzz/support/com_ports.h"
 #include "fuzz/support/fuzz_run.h"
 
 namespace {
 
 constexpr const char* dropFileNames[] = {
-    "PCBOARD.SYS", "CALLINFO.BBS", "DORINFO1.DEF", "DOOR.SYS", "GENERIC.SYS",
+    "PCBOARD.SYS", "CALLINFO.BBS", "DORINFO1.DEF", "DOOR.SYS", "GENERIC.SYS", "DOOR32.SYS",
 };
 
 }  // namespace
@@ -26,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* name = dropFileNames[kind];
   run.writeFile(name, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   const uint16_t code = qvxfuzz::startAndLeave(name, "");
-  qvxfuzz::check(code == 0 || code == 1 || code == 2 || code == 9, "the file is read or refused");
+  qvxfuzz::check(code == 0 || code == 1 || code == 2 || code == door::handleNotOpen || code == 9, "the file is read or refused");
   return 0;
 }

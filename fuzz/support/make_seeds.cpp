@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The drop-file harness's first byte: the name it stands for.
-enum DropFileName : char { pcboardSys, callInfoBbs, dorInfoDef, doorSys, genericSys };
+enum DropFileName : char { pcboardSys, callInfoBbs, dorInfoDef, doorSys, genericSys, door32Sys };
 
 constexpr size_t pcboardOldSize = 128;
 constexpr size_t pcboardNewSize = 129;
@@ -114,6 +114,12 @@ void dropFileSeeds(Seeds& s) {
   add("callinfo", callInfoBbs, crlfLines(callInfo));
   add("generic-local", genericSys, crlfLines({"JOHN SMITH", "COM0:", "30"}));
   add("generic-com3", genericSys, crlfLines({"JOHN SMITH", "COM3:", "45"}));
+  add("door32-local", door32Sys,
+      crlfLines({"0", "0", "0", "The Quiz Board", "7", "John Smith", "JOHN", "30", "45", "1",
+                 "1"}));
+  add("door32-telnet", door32Sys,
+      crlfLines({"2", "3", "38400", "The Quiz Board", "7", "John Smith", "", "30", "45", "0",
+                 "2"}));
 }
 
 void visitSeeds(Seeds& s, const fs::path& source) {
