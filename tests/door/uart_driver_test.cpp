@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "door/bbs/door_start.h"
 #include "door/bbs/door_state.h"
@@ -271,6 +272,39 @@ TEST_F(UartDriverTest, HangUpDropsDtrThenSendsTheModemItsCommand) {
     door::resetDoor();
     line = pc::ScriptedLine{};
   }
+}
+
+// A serial device may have a modem behind it (the scripted line stands in
+// for one): DTR stays down for 2 s, is up for 1 s, and only then does the
+// modem get its command.
+TEST_F(UartDriverTest, HangUpOnADeviceHoldsDtrDownTwoSecondsThenUpOneBeforeTheCommand) {
+  struct Sample {
+    unsigned atMs;
+    bool dtr;
+    const char* sent;
+  };
+  // The command's characters go 55 ms apart, as the drain waits a tick.
+  constexpr Sample samples[] = {{100, false, ""}, {1900, false, ""}, {2100, true, ""},
+                                {2900, true, ""}, {3030, true, "A"}, {3250, true, "ATH1\r"}};
+  machine().setModemPossible(0, true);
+  open();
+  line.clearSent();
+  std::vector<bool> dtr;
+  std::vector<std::string> sent;
+  for (const Sample& s : samples) {
+    machine().after(s.atMs, [&] {
+      dtr.push_back(line.dataTerminalReady());
+      sent.push_back(line.sent());
+    });
+  }
+  door::serialHangUp();
+  ASSERT_EQ(dtr.size(), std::size(samples));
+  for (size_t i = 0; i < dtr.size(); ++i) {
+    SCOPED_TRACE(samples[i].atMs);
+    EXPECT_EQ(dtr[i], samples[i].dtr);
+    EXPECT_EQ(sent[i], samples[i].sent);
+  }
+  EXPECT_EQ(line.sent(), "ATH1\r");
 }
 
 // Where the host says no modem can be behind the door's port (a socket, a
