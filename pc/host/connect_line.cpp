@@ -21,7 +21,7 @@ std::string systemError(const char* what, int error) {
 int connectResult(int fd, Clock::time_point deadline) {
   pollfd waiting{fd, POLLOUT, 0};
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return ETIMEDOUT;
     int ready = poll(&waiting, 1, int(left.count()));
     if (ready > 0) break;
@@ -53,8 +53,9 @@ UniqueFd connectToFirst(const addrinfo* addresses, Clock::time_point deadline, s
 
 }  // namespace
 
-UniqueFd dialHost(const std::string& host, uint16_t port, std::string& error) {
-  Clock::time_point deadline = Clock::now() + dialTimeout;
+UniqueFd dialHost(const std::string& host, uint16_t port, std::string& error,
+                  std::chrono::milliseconds timeout) {
+  Clock::time_point deadline = Clock::now() + timeout;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

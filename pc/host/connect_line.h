@@ -16,8 +16,9 @@ namespace pc::host {
 constexpr std::chrono::milliseconds dialTimeout{5000};
 
 // A socket connected to host:port (a name or an address), close-on-exec, or
-// none with the reason in error, within dialTimeout.
-UniqueFd dialHost(const std::string& host, uint16_t port, std::string& error);
+// none with the reason in error, within timeout.
+UniqueFd dialHost(const std::string& host, uint16_t port, std::string& error,
+                  std::chrono::milliseconds timeout = dialTimeout);
 
 // A line whose call never came through: no carrier, and bytes go nowhere.
 class UnansweredLine final : public Line {
