@@ -135,6 +135,10 @@ void Machine::mapPorts(uint16_t first, uint16_t last, PortDevice* device) {
   if (device) ports_.push_back({first, last, device});
 }
 
+void Machine::setModemPossible(size_t com, bool possible) {
+  if (com < comPorts) modemPossible_[com] = possible;
+}
+
 void Machine::sti() {
   interruptsOn_ = true;
   deliverTicks();

@@ -105,6 +105,12 @@ class Machine {
   void requestHangup() { hangupPending_ = true; }
   void onHangup(std::function<void()> listener) { hangupListeners_.push_back(std::move(listener)); }
 
+  // Whether a modem may be behind COM n (0 for COM1): yes on a PC and on a
+  // serial device; no where the host wired a socket or a stream, which has
+  // no modem to hang up or to command. A number beyond COM4 may have one.
+  void setModemPossible(size_t com, bool possible);
+  bool modemPossible(size_t com) const { return com >= comPorts || modemPossible_[com]; }
+
   // Timer ticks delivered on IRQ 0 so far.
   uint64_t ticks() const { return ticksDelivered_; }
   // Microseconds at which tick n falls (1193182 / 65536 Hz).
@@ -139,6 +145,8 @@ class Machine {
   PortWiring* portWiring_ = nullptr;
   std::multimap<int64_t, std::function<void()>> events_;
   std::vector<std::function<void()>> hangupListeners_;
+  static constexpr size_t comPorts = 4;
+  std::array<bool, comPorts> modemPossible_ = {true, true, true, true};
   bool interruptsOn_ = true;
   int handlerDepth_ = 0;  // hardware interrupt handlers running
   bool servicing_ = false;
@@ -184,6 +192,9 @@ inline void idle() {
 }
 inline void delay(unsigned ms) {
   machine().delay(ms);
+}
+inline bool modemPossible(size_t com) {
+  return machine().modemPossible(com);
 }
 
 // cli for the lifetime of the guard; the interrupt flag comes back as it was,

@@ -91,6 +91,37 @@ void dropDtr() {
   }
 }
 
+// The COM port behind the door's line, counted from 0: the drivers' port
+// number, or the UART whose base is COM n's; beyond COM4 when neither.
+size_t comIndex() {
+  if (driverMode()) return callerInfo.portNumber;
+  for (size_t i = 0; i < defaultResources.size(); ++i) {
+    if (defaultResources[i].base == doorState.uartBase) return i;
+  }
+  return defaultResources.size();
+}
+
+// A modem hangs up after DTR has been down a while and is told to stay on
+// hook; a socket or a stream is gone the moment DTR falls.
+bool modemMayBeThere() { return pc::modemPossible(comIndex()); }
+
+void sendModemHangUp() {
+  waitSeconds(2);
+  raiseDtr();
+  waitSeconds(1);
+  uartQueues.txCount = 0;
+  doorState.carrierCheck = 0;
+  doorState.drainRounds = 5;
+  for (const char* p = "ATH1\r"; *p; ++p) {
+    if (driverMode()) {
+      driverCall(0x01, uint8_t(*p));
+    } else {
+      uartWriteDirect(uint8_t(*p));
+    }
+    serialDrain();
+  }
+}
+
 }  // namespace
 
 void ctrlBreakHandler() { doorState.doorExit = 1; }
@@ -129,20 +160,7 @@ void serialClose() {
 void serialHangUp() {
   if (doorState.portOpen != 1) return;
   dropDtr();
-  waitSeconds(2);
-  raiseDtr();
-  waitSeconds(1);
-  uartQueues.txCount = 0;
-  doorState.carrierCheck = 0;
-  doorState.drainRounds = 5;
-  for (const char* p = "ATH1\r"; *p; ++p) {
-    if (driverMode()) {
-      driverCall(0x01, uint8_t(*p));
-    } else {
-      uartWriteDirect(uint8_t(*p));
-    }
-    serialDrain();
-  }
+  if (modemMayBeThere()) sendModemHangUp();
 }
 
 void serialSendByte(uint8_t byte) {

@@ -56,6 +56,7 @@ void wirePorts(HostMachine& host, const LineWiring& wiring) {
   for (size_t i = 0; i < uartLines.size(); ++i) {
     host.uarts[i] = std::make_unique<Uart>(*host.machine, comResources[i].base, comResources[i].irq,
                                            uartLines[i], wiring.chip);
+    host.machine->setModemPossible(i, modemPossibleOn(wiring.com[i]));
   }
   if (wiring.fossil) installFossilDriver(*host.machine, waysTo(host, true));
   if (wiring.digi) installDigiDriver(*host.machine, waysTo(host, true));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pc/host/line_config.h"
+#include "pc/machine.h"
 
 namespace pc::host {
 
@@ -18,6 +19,7 @@ WiringResult InheritedWiring::wireInherited(uint16_t port, int fd, InheritedLine
   if (!line) return WiringResult::notOpen;
   uarts_[index]->attachLine(line.get());
   lines_[index] = std::move(line);
+  machine().setModemPossible(index, false);  // a socket: nothing to hang up but itself
   return WiringResult::wired;
 }
 

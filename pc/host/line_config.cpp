@@ -5,9 +5,11 @@
 #include <fcntl.h>
 
 #include <charconv>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
+#include "pc/host/connect_line.h"
 #include "pc/host/listen_line.h"
 #include "pc/host/stdio_line.h"
 #include "pc/host/telnet_line.h"
@@ -45,7 +47,7 @@ std::optional<unsigned long> parseNumber(std::string_view text, unsigned long ma
 using KindParser = std::string (*)(std::string_view rest, LineSpec& setting);
 
 constexpr std::string_view unknownKind =
-    "not stdio, fd:N, fd:N:raw, tty:PATH or listen:[HOST:]PORT";
+    "not stdio, fd:N, fd:N:raw, tty:PATH, listen:[HOST:]PORT or connect:HOST:PORT[:raw]";
 
 std::string parseStdio(std::string_view rest, LineSpec& setting) {
   if (!rest.empty()) return std::string(unknownKind);
@@ -88,16 +90,35 @@ std::string parseListen(std::string_view rest, LineSpec& setting) {
   return "";
 }
 
+// HOST:PORT or HOST:PORT:raw, the host perhaps in brackets (an IPv6 address).
+std::string parseConnect(std::string_view rest, LineSpec& setting) {
+  constexpr std::string_view rawOption = ":raw";
+  bool raw = rest.ends_with(rawOption);
+  if (raw) rest.remove_suffix(rawOption.size());
+  size_t colon = rest.rfind(':');
+  std::string_view host = colon == rest.npos ? "" : rest.substr(0, colon);
+  std::string_view port = colon == rest.npos ? "" : rest.substr(colon + 1);
+  bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
+  if (bracketed) host = host.substr(1, host.size() - 2);
+  if (host.empty()) return "not connect:HOST:PORT or connect:HOST:PORT:raw";
+  if (!parseNumber(port, ~0ul)) return "not a port number";
+  std::optional<unsigned long> number = parseNumber(port, 0xFFFF);
+  if (!number || *number == 0) return "port out of range";
+  if (!bracketed && host.find(':') != host.npos) return "an IPv6 address goes in brackets";
+  setting.kind = raw ? LineKind::connectRaw : LineKind::connectTelnet;
+  setting.host = host;
+  setting.port = uint16_t(*number);
+  return "";
+}
+
 struct Kind {
   std::string_view prefix;
   KindParser parse;
 };
 
 constexpr Kind kinds[] = {
-    {"stdio", parseStdio},
-    {"fd:", parseFd},
-    {"tty:", parseTty},
-    {"listen:", parseListen},
+    {"stdio", parseStdio},    {"fd:", parseFd},           {"tty:", parseTty},
+    {"listen:", parseListen}, {"connect:", parseConnect},
 };
 
 std::string parseLine(std::string_view value, LineSpec& setting) {
@@ -183,6 +204,13 @@ std::string parseSwitch(const std::map<std::string, std::string>& environment,
   return name + ": " + value + ": not 0 or 1";
 }
 
+std::string describeConnect(const LineSpec& setting) {
+  bool v6 = setting.host.find(':') != std::string::npos;
+  std::string host = v6 ? "[" + setting.host + "]" : setting.host;
+  bool raw = setting.kind == LineKind::connectRaw;
+  return "connect:" + host + ":" + std::to_string(setting.port) + (raw ? ":raw" : "");
+}
+
 // The line as it reads in an error.
 std::string describe(const LineSpec& setting) {
   switch (setting.kind) {
@@ -196,6 +224,9 @@ std::string describe(const LineSpec& setting) {
       return "tty:" + setting.path;
     case LineKind::listen:
       return "listen:" + setting.host + ":" + std::to_string(setting.port);
+    case LineKind::connectTelnet:
+    case LineKind::connectRaw:
+      return describeConnect(setting);
     case LineKind::none:
       break;
   }
@@ -213,7 +244,25 @@ std::string checkDescriptors(const LineSpec& setting) {
 // program the sysop runs from the door must not inherit it.
 void keepFromChildren(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
-std::unique_ptr<Line> openLine(const LineSpec& setting, std::string& problem) {
+// The door's call to its BBS host. One that does not come through is no
+// fault of the wiring: the port has no carrier, as after a modem that never
+// answered, and the reason goes to standard error.
+std::unique_ptr<Line> dialLine(const LineSpec& setting, const std::string& portName) {
+  std::string reason;
+  UniqueFd fd = dialHost(setting.host, setting.port, reason);
+  if (!fd) {
+    std::fprintf(stderr, "%s: %s: %s\n", portName.c_str(), describe(setting).c_str(),
+                 reason.c_str());
+    return std::make_unique<UnansweredLine>();
+  }
+  StreamEnds ends{fd.get(), fd.get(), true};
+  fd.release();
+  if (setting.kind == LineKind::connectRaw) return std::make_unique<StreamLine>(ends);
+  return std::make_unique<TelnetLine>(ends);
+}
+
+std::unique_ptr<Line> openLine(const LineSpec& setting, const std::string& portName,
+                               std::string& problem) {
   if (setting.kind == LineKind::telnetFd || setting.kind == LineKind::rawFd) keepFromChildren(setting.fd);
   switch (setting.kind) {
     case LineKind::stdio:
@@ -226,6 +275,9 @@ std::unique_ptr<Line> openLine(const LineSpec& setting, std::string& problem) {
       return TtyLine::open(setting.path, problem);
     case LineKind::listen:
       return ListenLine::open(setting.host, setting.port, problem);
+    case LineKind::connectTelnet:
+    case LineKind::connectRaw:
+      return dialLine(setting, portName);
     case LineKind::none:
       break;
   }
@@ -252,6 +304,10 @@ bool wiredToStdio(const std::map<std::string, std::string>& environment) {
   return false;
 }
 
+bool modemPossibleOn(const LineSpec& setting) {
+  return setting.kind == LineKind::none || setting.kind == LineKind::tty;
+}
+
 std::array<std::unique_ptr<Line>, 4> openLines(const LineWiring& wiring, std::string& error) {
   std::array<std::unique_ptr<Line>, 4> lines;
   for (size_t i = 0; i < wiring.com.size(); ++i) {
@@ -263,7 +319,7 @@ std::array<std::unique_ptr<Line>, 4> openLines(const LineWiring& wiring, std::st
   }
   for (size_t i = 0; i < wiring.com.size(); ++i) {
     std::string problem;
-    lines[i] = openLine(wiring.com[i], problem);
+    lines[i] = openLine(wiring.com[i], comName(i), problem);
     if (!problem.empty()) {
       error = comName(i) + ": " + describe(wiring.com[i]) + ": " + problem;
       return {};
@@ -278,7 +334,7 @@ std::unique_ptr<Line> openInheritedLine(int fd, bool telnet, std::string& error)
   setting.fd = fd;
   error = checkDescriptors(setting);
   if (!error.empty()) return nullptr;
-  return openLine(setting, error);
+  return openLine(setting, "", error);
 }
 
 }  // namespace pc::host

@@ -5,6 +5,8 @@
 //   fd:N:raw          a connection on descriptor N without telnet
 //   tty:PATH          a serial device
 //   listen:[HOST:]PORT  one telnet caller on a TCP port (host 127.0.0.1)
+//   connect:HOST:PORT   a telnet connection the door makes to the BBS host
+//   connect:HOST:PORT:raw  the same without telnet
 // QVX_UART=8250 (or 16450) makes the UARTs chips without a FIFO (16550A
 // otherwise), and QVX_FOSSIL=1 and QVX_DIGI=1 install those int 14h drivers.
 #pragma once
@@ -20,14 +22,14 @@
 
 namespace pc::host {
 
-enum class LineKind { none, stdio, telnetFd, rawFd, tty, listen };
+enum class LineKind { none, stdio, telnetFd, rawFd, tty, listen, connectTelnet, connectRaw };
 
 struct LineSpec {
   LineKind kind = LineKind::none;
   int fd = -1;        // telnetFd, rawFd
   std::string path;   // tty
-  std::string host;   // listen
-  uint16_t port = 0;  // listen; 0 lets the system pick one
+  std::string host;   // listen, connect
+  uint16_t port = 0;  // listen (0 lets the system pick one), connect
   bool operator==(const LineSpec&) const = default;
 };
 
@@ -60,6 +62,10 @@ std::array<std::unique_ptr<Line>, 4> openLines(const LineWiring& wiring, std::st
 // fd:N:raw wire it: kept from the door's child programs. Null when the
 // descriptor is not open, with error as "descriptor 7 is not open".
 std::unique_ptr<Line> openInheritedLine(int fd, bool telnet, std::string& error);
+
+// Whether a modem may be on the line: a serial device may have one, and so
+// may a port with nothing wired, as on a PC; a socket or a stream has none.
+bool modemPossibleOn(const LineSpec& setting);
 
 // The standard resources of COM1 to COM4.
 struct ComResources {

@@ -87,6 +87,19 @@ TEST_F(DriverModeTest, FossilCarriesTextAndKeys) {
   EXPECT_EQ(door::serialByteWaiting(), 0);
 }
 
+// The driver's port 0 is COM1: without a modem there, the hang-up drops DTR
+// and sends the driver nothing.
+TEST_F(DriverModeTest, FossilHangUpWithoutAModemOnComOneSendsNoCommand) {
+  machine().setModemPossible(0, false);
+  install(true);
+  ASSERT_EQ(start("PORT:F:1"), 0);
+  int64_t start = nowMs();
+  door::serialHangUp();
+  EXPECT_EQ(line.hangUps(), 1);
+  EXPECT_EQ(line.sent(), "");
+  EXPECT_EQ(nowMs() - start, 0);
+}
+
 TEST_F(DriverModeTest, FossilAbortPollStopsTheTransmitterAfterCtrlK) {
   install(true);
   ASSERT_EQ(start("PORT:F:1"), 0);

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "door/bbs/door_start.h"
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
@@ -270,6 +272,102 @@ TEST_F(UartDriverTest, HangUpDropsDtrThenSendsTheModemItsCommand) {
     uart.reset();
     door::resetDoor();
     line = pc::ScriptedLine{};
+  }
+}
+
+// A serial device may have a modem behind it (the scripted line stands in
+// for one): DTR stays down for 2 s, is up for 1 s, and only then does the
+// modem get its command.
+TEST_F(UartDriverTest, HangUpOnADeviceHoldsDtrDownTwoSecondsThenUpOneBeforeTheCommand) {
+  struct Sample {
+    unsigned atMs;
+    bool dtr;
+    const char* sent;
+  };
+  // The command's characters go 55 ms apart, as the drain waits a tick.
+  constexpr Sample samples[] = {{100, false, ""}, {1900, false, ""}, {2100, true, ""},
+                                {2900, true, ""}, {3030, true, "A"}, {3250, true, "ATH1\r"}};
+  machine().setModemPossible(0, true);
+  open();
+  line.clearSent();
+  std::vector<bool> dtr;
+  std::vector<std::string> sent;
+  for (const Sample& s : samples) {
+    machine().after(s.atMs, [&] {
+      dtr.push_back(line.dataTerminalReady());
+      sent.push_back(line.sent());
+    });
+  }
+  door::serialHangUp();
+  ASSERT_EQ(dtr.size(), std::size(samples));
+  for (size_t i = 0; i < dtr.size(); ++i) {
+    SCOPED_TRACE(samples[i].atMs);
+    EXPECT_EQ(dtr[i], samples[i].dtr);
+    EXPECT_EQ(sent[i], samples[i].sent);
+  }
+  EXPECT_EQ(line.sent(), "ATH1\r");
+}
+
+// Where the host says no modem can be behind the door's port (a socket, a
+// stream), the hang-up is DTR falling and nothing more: no waits, no command.
+// Another port without a modem changes nothing on the door's own.
+TEST_F(UartDriverTest, HangUpWithoutAModemOnlyDropsDtr) {
+  struct Case {
+    uint16_t port;
+    size_t modemlessCom;
+    const char* sent;
+    int64_t ms;
+  };
+  for (const Case& c :
+       {Case{1, 0, "", 0}, Case{2, 1, "", 0}, Case{1, 1, "ATH1\r", 3000 + 5 * 55}}) {
+    SCOPED_TRACE(c.port * 10 + c.modemlessCom);
+    machine().setModemPossible(c.modemlessCom, false);
+    open(pc::UartChip::uart16550A, c.port);
+    line.clearSent();
+    int64_t start = nowMs();
+    door::serialHangUp();
+    EXPECT_EQ(line.hangUps(), 1);
+    EXPECT_EQ(line.sent(), c.sent);
+    EXPECT_EQ(nowMs() - start, c.ms);
+    door::serialClose();
+    uart.reset();
+    door::resetDoor();
+    line = pc::ScriptedLine{};
+    machine().setModemPossible(c.modemlessCom, true);
+  }
+}
+
+// From the carrier's fall to the end of the shutdown: the carrier watch's ten
+// misses, nine ticks apart, then on a line without a modem at most a second
+// more; a modem's line spends its three seconds of DTR and the command.
+TEST_F(UartDriverTest, LostCallerWithoutAModemEndsTheDoorWithinTheWatchAndASecond) {
+  constexpr uint64_t checkTicks = 9, missesToEnd = 10;
+  const int64_t watchMs = pc::Machine::tickTime(checkTicks * missesToEnd) / 1000;
+  const int64_t checkMs = pc::Machine::tickTime(checkTicks) / 1000;
+  struct Case {
+    bool modem;
+    int64_t atLeastMs, atMostMs;
+  };
+  for (const Case& c : {Case{false, watchMs - checkMs, watchMs + 1000},
+                        Case{true, watchMs - checkMs + 3000, watchMs + 4000}}) {
+    SCOPED_TRACE(c.modem);
+    machine().setModemPossible(0, c.modem);
+    door::tickCounters = door::TickCounters{};
+    open();
+    doorState.hangUpAfterLoss = 1;
+    run(100);
+    int64_t start = nowMs();
+    line.setCarrier(false);
+    while (doorState.doorExit != 1 && nowMs() - start < 20000) run(10);
+    door::doorShutdown();
+    EXPECT_EQ(doorState.exitReason, 1);
+    EXPECT_GE(nowMs() - start, c.atLeastMs);
+    EXPECT_LE(nowMs() - start, c.atMostMs);
+    EXPECT_EQ(line.sent().find("ATH1\r") != std::string::npos, c.modem);
+    uart.reset();
+    door::resetDoor();
+    line = pc::ScriptedLine{};
+    machine().setModemPossible(0, true);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -200,6 +201,77 @@ TEST_F(LinesTest, ListeningPortTakesOneTelnetCaller) {
   ASSERT_GE(s, 0) << door_->standardError();
   caller_ = std::make_unique<CallerTerminal>(s, s, true);
   playToTheBoard();
+}
+
+// A port on the loopback that the test listens on, as a BBS host waits for
+// its door to connect; the system picks the number.
+struct WaitingHost {
+  int listener = -1;
+  int port = 0;
+};
+
+WaitingHost hostWaitingForTheDoor() {
+  WaitingHost host{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(host.listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(host.listener, 1) != 0 ||
+      getsockname(host.listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(host.listener);
+    return {};
+  }
+  host.port = ntohs(address.sin_port);
+  return host;
+}
+
+// The door's call, once it comes; -1 when none came in time.
+int acceptTheDoor(int listener) {
+  constexpr int callWaitMs = 10'000;
+  pollfd waiting{listener, POLLIN, 0};
+  if (poll(&waiting, 1, callWaitMs) != 1) return -1;
+  return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+TEST_F(LinesTest, DoorDialsItsHostAndTheVisitEndsAsUsual) {
+  for (bool telnet : {true, false}) {
+    SCOPED_TRACE(telnet ? "telnet" : "raw");
+    WaitingHost host = hostWaitingForTheDoor();
+    ASSERT_GE(host.listener, 0);
+    std::string value = "connect:127.0.0.1:" + std::to_string(host.port) + (telnet ? "" : ":raw");
+    door_ = DoorProcess::start(options({{"QVX_COM1", value}}));
+    int s = acceptTheDoor(host.listener);
+    close(host.listener);
+    ASSERT_GE(s, 0) << door_->standardError();
+    caller_ = std::make_unique<CallerTerminal>(s, s, telnet);
+    playToTheBoard();
+    EXPECT_EQ(caller_->commands().empty(), !telnet) << "telnet negotiates, raw says nothing";
+    ASSERT_TRUE(caller_->send("q"));
+    ASSERT_TRUE(caller_->waitForText("Would you like to view the Top Scores? (Y/n) >"));
+    ASSERT_TRUE(caller_->send("n"));
+    ASSERT_TRUE(caller_->waitForText("...... returning to The Test BBS"));
+    EXPECT_EQ(door_->waitForExit(), 0);
+  }
+}
+
+// A host whose port refuses the call: the door has no carrier and leaves at
+// its first prompt (exit 1, as on an unwired port), well before the dial
+// would have given up, and says why.
+TEST_F(LinesTest, RefusedPortIsALostCarrierAtOnce) {
+  constexpr std::chrono::milliseconds soonerThanTheDialTimeout{4000};
+  write("category.ans", "Categories\r\n");  // no pause over a missing menu screen
+  WaitingHost closed = hostWaitingForTheDoor();
+  ASSERT_GE(closed.listener, 0);
+  close(closed.listener);
+  std::string value = "connect:127.0.0.1:" + std::to_string(closed.port) + ":raw";
+  door_ = DoorProcess::start(options({{"QVX_COM1", value}}));
+  EXPECT_EQ(door_->waitForExit(soonerThanTheDialTimeout), 1);
+  EXPECT_NE(
+      door_->standardError().find("QVX_COM1: " + value + ": cannot connect: Connection refused\n"),
+      std::string::npos)
+      << door_->standardError();
+  EXPECT_FALSE(fs::exists(dir_ + "/qvx.scr"));
 }
 
 TEST_F(LinesTest, SerialDeviceCarriesTheCaller) {

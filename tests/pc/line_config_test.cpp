@@ -3,8 +3,11 @@
 // host machine with its UARTs and drivers on them.
 #include "pc/host/line_config.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pty.h>
 
 #include "pc/host/host_machine.h"
 #include "pc/port_wiring.h"
@@ -78,6 +81,13 @@ LineSpec listenOn(const char* host, uint16_t port) {
   return s;
 }
 
+LineSpec dial(const char* host, uint16_t port, bool raw = false) {
+  LineSpec s = setting(raw ? LineKind::connectRaw : LineKind::connectTelnet);
+  s.host = host;
+  s.port = port;
+  return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, LineConfigParse,
     testing::Values(
@@ -95,6 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
         GoodWiring{"Ipv6Host", {{"QVX_COM1", "listen:[::1]:2323"}}, {listenOn("::1", 2323)}},
         GoodWiring{"PortPickedBySystem", {{"QVX_COM1", "listen:0"}}, {listenOn("127.0.0.1", 0)}},
         GoodWiring{"HighestPort", {{"QVX_COM1", "listen:65535"}}, {listenOn("127.0.0.1", 65535)}},
+        GoodWiring{
+            "DialTelnet", {{"QVX_COM1", "connect:127.0.0.1:2323"}}, {dial("127.0.0.1", 2323)}},
+        GoodWiring{"DialRaw",
+                   {{"QVX_COM2", "connect:bbs.example:7000:raw"}},
+                   {{{}, dial("bbs.example", 7000, true)}}},
+        GoodWiring{"DialIpv6", {{"QVX_COM1", "connect:[::1]:23"}}, {dial("::1", 23)}},
+        GoodWiring{"DialIpv6Raw",
+                   {{"QVX_COM1", "connect:[fe80::1]:65535:raw"}},
+                   {dial("fe80::1", 65535, true)}},
         GoodWiring{"AllFour",
                    {{"QVX_COM1", "fd:3"},
                     {"QVX_COM2", "fd:4:raw"},
@@ -120,7 +139,8 @@ TEST_P(LineConfigErrors, NameTheVariableAndTheFault) {
   EXPECT_EQ(error, GetParam().error);
 }
 
-const std::string kinds = "not stdio, fd:N, fd:N:raw, tty:PATH or listen:[HOST:]PORT";
+const std::string kinds =
+    "not stdio, fd:N, fd:N:raw, tty:PATH, listen:[HOST:]PORT or connect:HOST:PORT[:raw]";
 
 INSTANTIATE_TEST_SUITE_P(
     Values, LineConfigErrors,
@@ -161,6 +181,30 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"PortOutOfRange",
                   {{"QVX_COM2", "listen:65536"}},
                   "QVX_COM2: listen:65536: port out of range"},
+        Malformed{"DialWithoutHost",
+                  {{"QVX_COM1", "connect:2323"}},
+                  "QVX_COM1: connect:2323: not connect:HOST:PORT or connect:HOST:PORT:raw"},
+        Malformed{"DialEmptyHost",
+                  {{"QVX_COM1", "connect::2323"}},
+                  "QVX_COM1: connect::2323: not connect:HOST:PORT or connect:HOST:PORT:raw"},
+        Malformed{"DialNothing",
+                  {{"QVX_COM1", "connect:"}},
+                  "QVX_COM1: connect:: not connect:HOST:PORT or connect:HOST:PORT:raw"},
+        Malformed{"DialPortNotANumber",
+                  {{"QVX_COM1", "connect:localhost:telnet"}},
+                  "QVX_COM1: connect:localhost:telnet: not a port number"},
+        Malformed{"DialUnknownOption",
+                  {{"QVX_COM2", "connect:localhost:23:cooked"}},
+                  "QVX_COM2: connect:localhost:23:cooked: not a port number"},
+        Malformed{"DialPortZero",
+                  {{"QVX_COM1", "connect:localhost:0"}},
+                  "QVX_COM1: connect:localhost:0: port out of range"},
+        Malformed{"DialPortOutOfRange",
+                  {{"QVX_COM1", "connect:127.0.0.1:65536:raw"}},
+                  "QVX_COM1: connect:127.0.0.1:65536:raw: port out of range"},
+        Malformed{"DialIpv6WithoutBrackets",
+                  {{"QVX_COM1", "connect:::1:23"}},
+                  "QVX_COM1: connect:::1:23: an IPv6 address goes in brackets"},
         Malformed{"DescriptorOnTwoPorts",
                   {{"QVX_COM1", "fd:3"}, {"QVX_COM3", "fd:3:raw"}},
                   "QVX_COM3: fd:3:raw: descriptor 3 is wired to COM1 already"},
@@ -274,6 +318,88 @@ TEST(LineConfigOpen, TelnetOrRawOnTheNamedDescriptor) {
   }
 }
 
+// A TCP port on a loopback address that waits for the door, as a BBS host
+// does; the port number is the system's pick.
+struct HostPort {
+  UniqueFd listener;
+  uint16_t port = 0;
+};
+
+HostPort listenOnLoopback(int family) {
+  HostPort host{UniqueFd(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0))};
+  sockaddr_storage at{};
+  socklen_t length = family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  at.ss_family = sa_family_t(family);
+  if (family == AF_INET6) {
+    reinterpret_cast<sockaddr_in6&>(at).sin6_addr = in6addr_loopback;
+  } else {
+    reinterpret_cast<sockaddr_in&>(at).sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  }
+  auto* address = reinterpret_cast<sockaddr*>(&at);
+  if (bind(host.listener.get(), address, length) != 0 || listen(host.listener.get(), 1) != 0 ||
+      getsockname(host.listener.get(), address, &length) != 0) {
+    return {};
+  }
+  host.port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(at).sin6_port
+                                       : reinterpret_cast<sockaddr_in&>(at).sin_port);
+  return host;
+}
+
+struct DialCase {
+  const char* name;
+  int family;
+  const char* host;  // as written in the value
+  const char* option;
+  bool telnet;
+};
+
+class LineConfigDial : public testing::TestWithParam<DialCase> {};
+
+TEST_P(LineConfigDial, ConnectsToTheHostsPort) {
+  const DialCase& c = GetParam();
+  HostPort host = listenOnLoopback(c.family);
+  if (!host.listener) GTEST_SKIP() << "no loopback for this address family";
+  int expectedFd = freeDescriptor();
+  std::string error;
+  std::string value = "connect:" + std::string(c.host) + ":" + std::to_string(host.port) + c.option;
+  LineWiring wiring = parseLineWiring({{"QVX_COM1", value}}, error);
+  std::array<std::unique_ptr<Line>, 4> lines = openLines(wiring, error);
+  EXPECT_EQ(error, "");
+  ASSERT_TRUE(lines[0]);
+  EXPECT_TRUE(lines[0]->carrier());
+  EXPECT_NE(fcntl(expectedFd, F_GETFD) & FD_CLOEXEC, 0) << "a child must not inherit the call";
+  UniqueFd far(accept4(host.listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  ASSERT_TRUE(far);
+  pc_test::setNonBlocking(far.get());
+  EXPECT_EQ(pc_test::readNow(far.get()).empty(), !c.telnet) << "telnet negotiates at open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LineConfigDial,
+                         testing::Values(DialCase{"Telnet", AF_INET, "127.0.0.1", "", true},
+                                         DialCase{"Raw", AF_INET, "127.0.0.1", ":raw", false},
+                                         DialCase{"ByName", AF_INET, "localhost", ":raw", false},
+                                         DialCase{"Ipv6", AF_INET6, "[::1]", "", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A host that does not answer leaves the door a port without carrier, not a
+// wiring fault; standard error says why.
+TEST(LineConfigOpen, RefusedPortIsALineWithoutCarrier) {
+  HostPort closed = listenOnLoopback(AF_INET);
+  ASSERT_TRUE(closed.listener);
+  closed.listener.reset();
+  std::string port = std::to_string(closed.port);
+  std::string error;
+  LineWiring wiring = parseLineWiring({{"QVX_COM2", "connect:127.0.0.1:" + port + ":raw"}}, error);
+  testing::internal::CaptureStderr();
+  std::array<std::unique_ptr<Line>, 4> lines = openLines(wiring, error);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(error, "");
+  ASSERT_TRUE(lines[1]);
+  EXPECT_FALSE(lines[1]->carrier());
+  EXPECT_EQ(said,
+            "QVX_COM2: connect:127.0.0.1:" + port + ":raw: cannot connect: Connection refused\n");
+}
+
 // ---- The local console ----
 
 struct ConsoleCase {
@@ -355,6 +481,39 @@ TEST(LineConfigHostMachine, PutsAUartOnEveryPortWithItsLine) {
   }
   EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the line's descriptor is closed at the end";
   EXPECT_FALSE(fcntl(sameFile.get(), F_GETFL) & O_NONBLOCK) << "and its flags were put back";
+}
+
+// A modem may be behind a serial device or an unwired port, as on a PC;
+// never behind a socket or a stream.
+TEST(LineConfigModem, IsPossibleOnlyOnADeviceOrAnUnwiredPort) {
+  struct Case {
+    const char* value;
+    bool modem;
+  };
+  for (const Case& c :
+       {Case{"", true}, Case{"tty:/dev/ttyS0", true}, Case{"stdio", false}, Case{"fd:3", false},
+        Case{"fd:3:raw", false}, Case{"listen:2323", false}, Case{"connect:127.0.0.1:2323", false},
+        Case{"connect:127.0.0.1:2323:raw", false}}) {
+    std::string error;
+    LineWiring wiring = parseLineWiring({{"QVX_COM1", c.value}}, error);
+    ASSERT_EQ(error, "") << c.value;
+    EXPECT_EQ(modemPossibleOn(wiring.com[0]), c.modem) << c.value;
+  }
+}
+
+TEST(LineConfigHostMachine, TellsThePcWhichPortsMayHaveAModem) {
+  pc_test::SocketPair pair = pc_test::makeSocketPair();
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  UniqueFd device(master), deviceEnd(slave);
+  std::string fd = std::to_string(pair.line.release());
+  HostMachine host = makeHostMachine({{"QVX_CONSOLE", "none"},
+                                      {"QVX_COM2", "fd:" + fd + ":raw"},
+                                      {"QVX_COM3", "tty:" + std::string(ttyname(slave))}});
+  ASSERT_EQ(host.error, "");
+  ASSERT_TRUE(host.machine);
+  for (size_t com : {0, 2, 3}) EXPECT_TRUE(host.machine->modemPossible(com)) << "COM" << com + 1;
+  EXPECT_FALSE(host.machine->modemPossible(1)) << "COM2 is a socket";
 }
 
 struct ChipCase {
@@ -511,8 +670,10 @@ TEST(LineConfigInherited, HostWiresOnlyAPortTheEnvironmentLeftUnwired) {
     EXPECT_FALSE(m.inp(0x3E8 + msr) & msrDcd) << "COM3 still has no line";
     EXPECT_EQ(wireInheritedLine(2, droppedFd, InheritedLineKind::raw), WiringResult::kept);
     EXPECT_FALSE(m.inp(0x3F8 + msr) & msrDcd) << "COM1 has no line before the drop file's";
+    EXPECT_TRUE(m.modemPossible(0)) << "an unwired port may have a modem";
     EXPECT_EQ(wireInheritedLine(1, droppedFd, InheritedLineKind::raw), WiringResult::wired);
     EXPECT_TRUE(m.inp(0x3F8 + msr) & msrDcd) << "COM1 at 3F8h has the caller";
+    EXPECT_FALSE(m.modemPossible(0)) << "a socket is no modem to hang up";
     EXPECT_EQ(wireInheritedLine(1, droppedFd, InheritedLineKind::raw), WiringResult::kept);
     m.outp(0x3F8 + thr, 'Q');
     m.service();
