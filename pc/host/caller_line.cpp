@@ -1,0 +1,157 @@
+#include "pc/host/caller_line.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace pc::host {
+namespace {
+
+using std::chrono::milliseconds;
+
+// CR, é in UTF-8, where is the cursor (DSR 6), then CR and the row erased
+// (EL 0), so that nothing of the question stays on the screen.
+constexpr std::string_view question = "\r\xC3\xA9\x1B[6n\r\x1B[K";
+// What the input holds at most of the caller's bytes for the door.
+constexpr size_t inputBound = 64;
+// The most of the door's bytes handed to the line in one send.
+constexpr size_t sendChunk = 256;
+// Byte 255 may take two bytes on the line: telnet doubles it.
+constexpr uint8_t telnetIac = 0xFF;
+
+class RealAnswerWait final : public AnswerWait {
+ public:
+  milliseconds now() override {
+    return std::chrono::duration_cast<milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+  }
+  void wait(Line& line, milliseconds timeout) override {
+    std::vector<pollfd> fds;
+    line.addFds(fds);
+    poll(fds.data(), fds.size(), int(timeout.count()));
+    line.service();
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<AnswerWait> realAnswerWait() {
+  return std::make_unique<RealAnswerWait>();
+}
+
+CallerLine::CallerLine(std::unique_ptr<Line> line, CallerCharset charset,
+                       std::unique_ptr<AnswerWait> wait)
+    : line_(std::move(line)), charset_(charset), wait_(std::move(wait)) {
+  output_.setCharset(charset_);
+  input_.setCharset(charset_);
+}
+
+size_t CallerLine::available() const {
+  return held_ || charset_ == CallerCharset::probe ? 0 : received_.size();
+}
+
+size_t CallerLine::receive(uint8_t* bytes, size_t n) {
+  size_t count = std::min(n, available());
+  std::copy_n(received_.begin(), count, bytes);
+  received_.erase(received_.begin(), received_.begin() + long(count));
+  pull();
+  return count;
+}
+
+size_t CallerLine::room() const {
+  return line_->room() / CallerOutput::longestForm;
+}
+
+// As many of the door's bytes as the line has room for in the caller's form,
+// never part of one.
+size_t CallerLine::send(const uint8_t* bytes, size_t n) {
+  settleCharset();
+  std::vector<uint8_t> out;
+  size_t space = line_->room();
+  size_t count = 0;
+  for (; count < n && count < sendChunk; ++count) {
+    size_t before = out.size();
+    CallerOutput next = output_;
+    next.put(bytes[count], out);
+    size_t cost =
+        out.size() - before + size_t(std::count(out.begin() + long(before), out.end(), telnetIac));
+    if (cost > space) {
+      out.resize(before);
+      break;
+    }
+    space -= cost;
+    output_ = next;
+  }
+  if (!out.empty()) line_->send(out.data(), out.size());
+  return count;
+}
+
+void CallerLine::setRequestToSend(bool on) {
+  held_ = !on;
+  line_->setRequestToSend(on);
+}
+
+void CallerLine::service() {
+  line_->service();
+  settleCharset();
+  pull();
+}
+
+void CallerLine::settleCharset() {
+  if (charset_ != CallerCharset::probe || !line_->carrier()) return;
+  line_->send(reinterpret_cast<const uint8_t*>(question.data()), question.size());
+  watching_ = true;
+  milliseconds deadline = wait_->now() + answerTimeout;
+  for (milliseconds now = wait_->now(); now < deadline && line_->carrier() && !report_.column();
+       now = wait_->now()) {
+    wait_->wait(*line_, deadline - now);
+    pull();
+  }
+  std::optional<int> column = report_.column();
+  decide(column == utf8Column ? CallerCharset::utf8 : CallerCharset::cp437);
+}
+
+void CallerLine::decide(CallerCharset charset) {
+  charset_ = charset;
+  output_.setCharset(charset);
+  input_.setCharset(charset);
+  watching_ = !report_.column();
+  handOnEarly();
+}
+
+void CallerLine::handOnEarly() {
+  report_.release(early_);
+  std::vector<uint8_t> bytes;
+  for (uint8_t byte : early_) input_.take(byte, bytes);
+  received_.insert(received_.end(), bytes.begin(), bytes.end());
+  early_.clear();
+}
+
+void CallerLine::pull() {
+  std::array<uint8_t, inputBound> chunk;
+  while (received_.size() < inputBound && early_.size() < inputBound && line_->available() > 0) {
+    size_t n = line_->receive(chunk.data(), inputBound - std::max(received_.size(), early_.size()));
+    if (n == 0) break;
+    for (size_t i = 0; i < n; ++i) takeInput(chunk[i]);
+  }
+  // Once the question is settled, a report cut by the end of a read is not
+  // waited for: the caller may have pressed Esc.
+  if (watching_ && charset_ != CallerCharset::probe) {
+    if (report_.column()) watching_ = false;
+    handOnEarly();
+  }
+}
+
+void CallerLine::takeInput(uint8_t byte) {
+  if (watching_) {
+    report_.take(byte, early_);
+    return;
+  }
+  std::vector<uint8_t> bytes;
+  input_.take(byte, bytes);
+  received_.insert(received_.end(), bytes.begin(), bytes.end());
+}
+
+}  // namespace pc::host
