@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "pc/host/caller_line.h"
 #include "pc/host/listen_line.h"
 #include "pc/host/stdio_line.h"
 #include "pc/host/telnet_line.h"
@@ -183,6 +184,36 @@ std::string parseSwitch(const std::map<std::string, std::string>& environment,
   return name + ": " + value + ": not 0 or 1";
 }
 
+struct CharsetName {
+  std::string_view name;
+  CallerCharset charset;
+};
+
+constexpr CharsetName charsetNames[] = {
+    {"", CallerCharset::cp437},
+    {"cp437", CallerCharset::cp437},
+    {"utf8", CallerCharset::utf8},
+    {"auto", CallerCharset::probe},
+};
+
+std::string parseCharset(const std::map<std::string, std::string>& environment,
+                         CallerCharset& charset) {
+  std::string value = valueOf(environment, "QVX_CHARSET");
+  for (const CharsetName& entry : charsetNames) {
+    if (value == entry.name) {
+      charset = entry.charset;
+      return "";
+    }
+  }
+  return "QVX_CHARSET: " + value + ": not cp437, utf8 or auto";
+}
+
+// The caller's terminal between the door and the line.
+std::unique_ptr<Line> forTheCaller(std::unique_ptr<Line> line, CallerCharset charset) {
+  if (!line) return line;
+  return std::make_unique<CallerLine>(std::move(line), charset);
+}
+
 // The line as it reads in an error.
 std::string describe(const LineSpec& setting) {
   switch (setting.kind) {
@@ -242,6 +273,7 @@ LineWiring parseLineWiring(const std::map<std::string, std::string>& environment
   if (error.empty()) error = parseChip(environment, wiring.chip);
   if (error.empty()) error = parseSwitch(environment, "QVX_FOSSIL", wiring.fossil);
   if (error.empty()) error = parseSwitch(environment, "QVX_DIGI", wiring.digi);
+  if (error.empty()) error = parseCharset(environment, wiring.charset);
   return wiring;
 }
 
@@ -263,7 +295,7 @@ std::array<std::unique_ptr<Line>, 4> openLines(const LineWiring& wiring, std::st
   }
   for (size_t i = 0; i < wiring.com.size(); ++i) {
     std::string problem;
-    lines[i] = openLine(wiring.com[i], problem);
+    lines[i] = forTheCaller(openLine(wiring.com[i], problem), wiring.charset);
     if (!problem.empty()) {
       error = comName(i) + ": " + describe(wiring.com[i]) + ": " + problem;
       return {};

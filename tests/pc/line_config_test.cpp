@@ -183,7 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{
             "UnknownChip", {{"QVX_UART", "16551"}}, "QVX_UART: 16551: not 8250, 16450 or 16550A"},
         Malformed{"FossilNotASwitch", {{"QVX_FOSSIL", "yes"}}, "QVX_FOSSIL: yes: not 0 or 1"},
-        Malformed{"DigiNotASwitch", {{"QVX_DIGI", "2"}}, "QVX_DIGI: 2: not 0 or 1"}),
+        Malformed{"DigiNotASwitch", {{"QVX_DIGI", "2"}}, "QVX_DIGI: 2: not 0 or 1"},
+        Malformed{"UnknownCharset",
+                  {{"QVX_CHARSET", "latin1"}},
+                  "QVX_CHARSET: latin1: not cp437, utf8 or auto"},
+        Malformed{"CharsetInCapitals",
+                  {{"QVX_CHARSET", "UTF8"}},
+                  "QVX_CHARSET: UTF8: not cp437, utf8 or auto"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ChipAndDrivers {
@@ -218,6 +224,30 @@ INSTANTIATE_TEST_SUITE_P(
                        UartChip::uart16550A,
                        false,
                        false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CharsetCase {
+  const char* name;
+  Environment environment;
+  CallerCharset charset;
+};
+
+class LineConfigCharset : public testing::TestWithParam<CharsetCase> {};
+
+TEST_P(LineConfigCharset, IsRead) {
+  std::string error;
+  LineWiring wiring = parseLineWiring(GetParam().environment, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(wiring.charset, GetParam().charset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LineConfigCharset,
+    testing::Values(CharsetCase{"Unset", {}, CallerCharset::cp437},
+                    CharsetCase{"Empty", {{"QVX_CHARSET", ""}}, CallerCharset::cp437},
+                    CharsetCase{"Cp437", {{"QVX_CHARSET", "cp437"}}, CallerCharset::cp437},
+                    CharsetCase{"Utf8", {{"QVX_CHARSET", "utf8"}}, CallerCharset::utf8},
+                    CharsetCase{"Auto", {{"QVX_CHARSET", "auto"}}, CallerCharset::probe}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Opening the lines ----
@@ -270,6 +300,31 @@ TEST(LineConfigOpen, TelnetOrRawOnTheNamedDescriptor) {
     EXPECT_FALSE(lines[0] || lines[1] || lines[2]);
     std::string said = pc_test::readNow(pair.caller.get());
     EXPECT_EQ(said.empty(), raw) << value << ": telnet negotiates at open, raw says nothing";
+  }
+}
+
+// What the caller gets of a clear and a frame on a raw line, with the
+// character set unset and in UTF-8.
+TEST(LineConfigOpen, TheCallersLineHomesTheCursorAndSpeaksTheCharacterSet) {
+  struct Case {
+    const char* charset;
+    std::string wire;
+  };
+  for (const Case& c : {Case{"", "\x1B[2J\x1B[H\xC9\xCD"}, Case{"utf8", "\x1B[2J\x1B[H╔═"}}) {
+    pc_test::SocketPair pair = pc_test::makeSocketPair();
+    pc_test::setNonBlocking(pair.caller.get());
+    std::string error;
+    LineWiring wiring =
+        parseLineWiring({{"QVX_COM1", "fd:" + std::to_string(pair.line.get()) + ":raw"},
+                         {"QVX_CHARSET", c.charset}},
+                        error);
+    std::array<std::unique_ptr<Line>, 4> lines = openLines(wiring, error);
+    pair.line.release();  // the line's now
+    ASSERT_TRUE(lines[0]) << error;
+    const std::string door = "\x1B[2J\xC9\xCD";
+    lines[0]->send(reinterpret_cast<const uint8_t*>(door.data()), door.size());
+    lines[0]->service();
+    EXPECT_EQ(pc_test::readNow(pair.caller.get()), c.wire) << "QVX_CHARSET=" << c.charset;
   }
 }
 
