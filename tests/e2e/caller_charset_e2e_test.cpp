@@ -212,5 +212,56 @@ TEST_F(CallerCharsetTest, AClearInsideAShownFileHomesTheCursor) {
   EXPECT_EQ(caller_->rowText(0), "FIRST ROW") << caller_->screenText();
 }
 
+// ---- Chat ----
+
+// A port nothing listens on now, on the loopback.
+sockaddr_in freeLoopbackPort() {
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  return address;
+}
+
+int connectWhenListening(const sockaddr_in& address) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return s;
+    close(s);
+    std::this_thread::sleep_for(milliseconds{25});
+  }
+  return -1;
+}
+
+// The sysop's screen (a UTF-8 terminal) shows code page 437 byte 130 as é.
+TEST_F(CallerCharsetTest, ALetterTypedInChatReachesTheSysopAsItsCodePage437Byte) {
+  sockaddr_in address = freeLoopbackPort();
+  PtyOptions o;
+  o.program = std::string(QVX_BUILD_DIR) + "/quizdoor";
+  o.args = {"qvx.cfg"};
+  o.workingDirectory = dir_;
+  o.environment = {{"QVX_COM1", "listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port))},
+                   {"QVX_CHARSET", "utf8"}};
+  std::unique_ptr<PtySession> sysop = PtySession::start(o);
+  ASSERT_TRUE(sysop);
+  int s = connectWhenListening(address);
+  ASSERT_GE(s, 0);
+  caller_ = std::make_unique<CallerTerminal>(s, s, true, TerminalKind{.utf8 = true});
+  ASSERT_TRUE(atTitle());
+  ASSERT_TRUE(sysop->send("\x1B[21~"));  // F10
+  ASSERT_TRUE(caller_->waitForText("Sysop chat active.")) << caller_->screenText();
+  ASSERT_TRUE(caller_->send("caf\xC3\xA9"));
+  EXPECT_TRUE(sysop->waitForText("café")) << sysop->screenText();
+  EXPECT_EQ(sysop->screenText().find("├"), std::string::npos) << sysop->screenText();
+  caller_->settle(milliseconds{200});
+  std::string echoed;
+  for (int row = 0; row < 25; ++row) echoed += caller_->rowCells(row) + "\n";
+  EXPECT_NE(echoed.find("café"), std::string::npos) << echoed;
+}
+
 }  // namespace
 }  // namespace qvxtest
