@@ -177,6 +177,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ProbeCase{"NeverAnswers", {.utf8 = true, .answers = false}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CallerCharsetTest, AnUnknownCharacterSetEndsTheDoorBeforeItStarts) {
+  fs::remove(dir_ + "/qvx.usr");
+  start("latin1", {});
+  EXPECT_EQ(door_->waitForExit(), 1);
+  EXPECT_NE(door_->standardError().find("QVX_CHARSET: latin1:"), std::string::npos)
+      << door_->standardError();
+  EXPECT_TRUE(caller_->waitForClose());
+  EXPECT_EQ(caller_->received(), "") << "nothing reached the caller";
+  EXPECT_FALSE(fs::exists(dir_ + "/qvx.usr"));
+}
+
 // ---- A terminal whose clear leaves the cursor ----
 
 TEST_F(CallerCharsetTest, ClosingScreenLandsOnItsRows) {
