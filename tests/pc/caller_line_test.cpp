@@ -8,7 +8,9 @@
 
 #include <map>
 
+#include "pc/host/telnet_line.h"
 #include "pc/scripted_line.h"
+#include "tests/pc/host_line_peer.h"
 
 namespace pc::host {
 namespace {
@@ -139,6 +141,39 @@ TEST(CallerLineRoom, TheCursorHomeWaitsWithTheClearThatBringsIt) {
   f.far->allowMore(5);
   EXPECT_EQ(f.line->send(bytesOf(clear) + 3, 1), 1u);
   EXPECT_EQ(f.far->sent(), "\x1B[2J\x1B[H");
+}
+
+// Around telnet, the door's bytes are counted as they go on the wire: byte
+// 255 doubled in code page 437, its UTF-8 form (no 255 in it) as it is.
+TEST(CallerLineRoom, AroundTelnetNoByteIsLostWhileTheOutputFills) {
+  struct Case {
+    CallerCharset charset;
+    std::string wire;  // of one door byte 255
+  };
+  for (const Case& c :
+       {Case{CallerCharset::cp437, "\xFF\xFF"}, Case{CallerCharset::utf8, "\xC2\xA0"}}) {
+    pc_test::SocketPair pair = pc_test::makeSocketPair();
+    pc_test::setNonBlocking(pair.caller.get());
+    int fd = pair.line.release();  // the line's
+    CallerLine line(std::make_unique<TelnetLine>(StreamEnds{fd, fd, true}), c.charset);
+    pc_test::readNow(pair.caller.get());  // the negotiation
+    constexpr size_t total = 100000;      // far more than the socket holds
+    const std::string door(7, '\xFF');    // so that the room runs out mid-send
+    std::string wire;
+    for (size_t sent = 0; sent < total;) {
+      size_t n = line.send(bytesOf(door), std::min(door.size(), total - sent));
+      sent += n;
+      if (n == 0) {
+        line.service();
+        wire += pc_test::readNow(pair.caller.get());
+      }
+    }
+    line.service();
+    wire += pc_test::readBytes(pair.caller.get(), total * 2 - wire.size());
+    std::string expected;
+    for (size_t i = 0; i < total; ++i) expected += c.wire;
+    EXPECT_TRUE(wire == expected) << wire.size() << " bytes on the wire";
+  }
 }
 
 // ---- The caller's bytes ----
