@@ -1,5 +1,6 @@
 #include "pc/host/caller_charset.h"
 
+#include <algorithm>
 #include <array>
 
 #include "pc/host/cp437.h"
@@ -11,31 +12,31 @@ constexpr std::array<uint8_t, 4> clearScreen = {0x1B, '[', '2', 'J'};  // ED 2, 
 constexpr std::array<uint8_t, 3> cursorHome = {0x1B, '[', 'H'};        // CUP, ECMA-48 8.3.21
 constexpr uint8_t firstGlyph = 0x80;
 
-}  // namespace
-
-void appendUtf8(char32_t ch, std::vector<uint8_t>& out) {
+// The UTF-8 form of a code point of the basic plane (RFC 3629); its length.
+size_t utf8Form(char32_t ch, uint8_t* out) {
   if (ch < 0x80) {
-    out.push_back(uint8_t(ch));
-  } else if (ch < 0x800) {
-    out.push_back(uint8_t(0xC0 | ch >> 6));
-    out.push_back(uint8_t(0x80 | (ch & 0x3F)));
-  } else if (ch < 0x10000) {
-    out.push_back(uint8_t(0xE0 | ch >> 12));
-    out.push_back(uint8_t(0x80 | (ch >> 6 & 0x3F)));
-    out.push_back(uint8_t(0x80 | (ch & 0x3F)));
-  } else {
-    out.push_back(uint8_t(0xF0 | ch >> 18));
-    out.push_back(uint8_t(0x80 | (ch >> 12 & 0x3F)));
-    out.push_back(uint8_t(0x80 | (ch >> 6 & 0x3F)));
-    out.push_back(uint8_t(0x80 | (ch & 0x3F)));
+    out[0] = uint8_t(ch);
+    return 1;
   }
+  if (ch < 0x800) {
+    out[0] = uint8_t(0xC0 | ch >> 6);
+    out[1] = uint8_t(0x80 | (ch & 0x3F));
+    return 2;
+  }
+  out[0] = uint8_t(0xE0 | ch >> 12);
+  out[1] = uint8_t(0x80 | (ch >> 6 & 0x3F));
+  out[2] = uint8_t(0x80 | (ch & 0x3F));
+  return 3;
 }
 
-void CallerOutput::put(uint8_t byte, std::vector<uint8_t>& out) {
+}  // namespace
+
+size_t CallerOutput::put(uint8_t byte, uint8_t* out) {
+  size_t length = 1;
   if (utf8_ && byte >= firstGlyph) {
-    appendUtf8(cp437ToUnicode(byte), out);
+    length = utf8Form(cp437ToUnicode(byte), out);
   } else {
-    out.push_back(byte);
+    out[0] = byte;
   }
   if (byte == clearScreen[clearMatched_]) {
     ++clearMatched_;
@@ -43,18 +44,15 @@ void CallerOutput::put(uint8_t byte, std::vector<uint8_t>& out) {
     clearMatched_ = byte == clearScreen[0] ? 1 : 0;
   }
   if (clearMatched_ == clearScreen.size()) {
-    out.insert(out.end(), cursorHome.begin(), cursorHome.end());
+    std::copy(cursorHome.begin(), cursorHome.end(), out + length);
+    length += cursorHome.size();
     clearMatched_ = 0;
   }
+  return length;
 }
 
-void CallerInput::take(uint8_t byte, std::vector<uint8_t>& out) {
-  if (!utf8_) {
-    out.push_back(byte);
-    return;
-  }
-  int input = utf8Text_.take(byte);
-  if (input >= 0) out.push_back(uint8_t(input));
+int CallerInput::take(uint8_t byte) {
+  return utf8_ ? utf8Text_.take(byte) : byte;
 }
 
 }  // namespace pc::host

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "pc/host/typed_text.h"
 
@@ -29,8 +28,9 @@ class CallerOutput {
   static constexpr size_t longestForm = 4;
 
   void setCharset(CallerCharset charset) { utf8_ = charset == CallerCharset::utf8; }
-  // Appends the caller's form of a byte to out.
-  void put(uint8_t byte, std::vector<uint8_t>& out);
+  // Writes the caller's form of a byte to out, which has room for the
+  // longest; how many bytes it took.
+  size_t put(uint8_t byte, uint8_t* out);
 
  private:
   bool utf8_ = false;
@@ -42,15 +42,13 @@ class CallerOutput {
 class CallerInput {
  public:
   void setCharset(CallerCharset charset) { utf8_ = charset == CallerCharset::utf8; }
-  // Appends the door's bytes that a byte of the caller's completes.
-  void take(uint8_t byte, std::vector<uint8_t>& out);
+  // The door's byte that a byte of the caller's completes, or -1 while a
+  // character is incomplete, malformed or without a glyph.
+  int take(uint8_t byte);
 
  private:
   bool utf8_ = false;
   TypedText utf8Text_{TypedCharset::utf8};
 };
-
-// The UTF-8 form of a code point (RFC 3629), appended to out.
-void appendUtf8(char32_t ch, std::vector<uint8_t>& out);
 
 }  // namespace pc::host

@@ -68,23 +68,19 @@ size_t CallerLine::room() const {
 // never part of one.
 size_t CallerLine::send(const uint8_t* bytes, size_t n) {
   settleCharset();
-  std::vector<uint8_t> out;
-  size_t space = line_->room();
-  size_t count = 0;
+  std::array<uint8_t, sendChunk * CallerOutput::longestForm> out;
+  size_t used = 0, space = line_->room(), count = 0;
   for (; count < n && count < sendChunk; ++count) {
-    size_t before = out.size();
     CallerOutput next = output_;
-    next.put(bytes[count], out);
+    size_t length = next.put(bytes[count], out.data() + used);
     size_t cost =
-        out.size() - before + size_t(std::count(out.begin() + long(before), out.end(), telnetIac));
-    if (cost > space) {
-      out.resize(before);
-      break;
-    }
+        length + size_t(std::count(out.data() + used, out.data() + used + length, telnetIac));
+    if (cost > space) break;
     space -= cost;
+    used += length;
     output_ = next;
   }
-  if (!out.empty()) line_->send(out.data(), out.size());
+  if (used > 0) line_->send(out.data(), used);
   return count;
 }
 
@@ -123,9 +119,7 @@ void CallerLine::decide(CallerCharset charset) {
 
 void CallerLine::handOnEarly() {
   report_.release(early_);
-  std::vector<uint8_t> bytes;
-  for (uint8_t byte : early_) input_.take(byte, bytes);
-  received_.insert(received_.end(), bytes.begin(), bytes.end());
+  for (uint8_t byte : early_) keep(byte);
   early_.clear();
 }
 
@@ -149,9 +143,12 @@ void CallerLine::takeInput(uint8_t byte) {
     report_.take(byte, early_);
     return;
   }
-  std::vector<uint8_t> bytes;
-  input_.take(byte, bytes);
-  received_.insert(received_.end(), bytes.begin(), bytes.end());
+  keep(byte);
+}
+
+void CallerLine::keep(uint8_t byte) {
+  int input = input_.take(byte);
+  if (input >= 0) received_.push_back(uint8_t(input));
 }
 
 }  // namespace pc::host

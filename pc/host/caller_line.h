@@ -73,6 +73,8 @@ class CallerLine final : public Line {
   // Takes from the line what the input has room for.
   void pull();
   void takeInput(uint8_t byte);
+  // A byte of the caller's, decoded, for the door.
+  void keep(uint8_t byte);
 
   std::unique_ptr<Line> line_;
   CallerCharset charset_;
