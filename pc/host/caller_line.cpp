@@ -49,14 +49,18 @@ CallerLine::CallerLine(std::unique_ptr<Line> line, CallerCharset charset,
 }
 
 size_t CallerLine::available() const {
-  return held_ || charset_ == CallerCharset::probe ? 0 : received_.size();
+  return charset_ == CallerCharset::probe ? 0 : received_.size() + line_->available();
 }
 
+// The caller's bytes are taken from the line only as the door reads them, so
+// that the line alone holds the caller back while RTS is low.
 size_t CallerLine::receive(uint8_t* bytes, size_t n) {
-  size_t count = std::min(n, available());
+  if (charset_ == CallerCharset::probe) return 0;
+  if (passesInput() && received_.empty()) return line_->receive(bytes, n);
+  pull(n);
+  size_t count = std::min(n, received_.size());
   std::copy_n(received_.begin(), count, bytes);
   received_.erase(received_.begin(), received_.begin() + long(count));
-  pull();
   return count;
 }
 
@@ -84,15 +88,9 @@ size_t CallerLine::send(const uint8_t* bytes, size_t n) {
   return count;
 }
 
-void CallerLine::setRequestToSend(bool on) {
-  held_ = !on;
-  line_->setRequestToSend(on);
-}
-
 void CallerLine::service() {
   line_->service();
   settleCharset();
-  pull();
 }
 
 void CallerLine::settleCharset() {
@@ -103,7 +101,7 @@ void CallerLine::settleCharset() {
   for (milliseconds now = wait_->now(); now < deadline && line_->carrier() && !report_.column();
        now = wait_->now()) {
     wait_->wait(*line_, deadline - now);
-    pull();
+    pull(inputBound);
   }
   std::optional<int> column = report_.column();
   decide(column == utf8Column ? CallerCharset::utf8 : CallerCharset::cp437);
@@ -123,10 +121,11 @@ void CallerLine::handOnEarly() {
   early_.clear();
 }
 
-void CallerLine::pull() {
+void CallerLine::pull(size_t wanted) {
   std::array<uint8_t, inputBound> chunk;
-  while (received_.size() < inputBound && early_.size() < inputBound && line_->available() > 0) {
-    size_t n = line_->receive(chunk.data(), inputBound - std::max(received_.size(), early_.size()));
+  while (received_.size() < wanted && early_.size() < inputBound && line_->available() > 0) {
+    size_t room = std::min(wanted - received_.size(), inputBound - early_.size());
+    size_t n = line_->receive(chunk.data(), std::min(room, chunk.size()));
     if (n == 0) break;
     for (size_t i = 0; i < n; ++i) takeInput(chunk[i]);
   }

@@ -59,7 +59,7 @@ class CallerLine final : public Line {
   bool clearToSend() const override { return line_->clearToSend(); }
   bool dataSetReady() const override { return line_->dataSetReady(); }
   void setDataTerminalReady(bool on) override { line_->setDataTerminalReady(on); }
-  void setRequestToSend(bool on) override;
+  void setRequestToSend(bool on) override { line_->setRequestToSend(on); }
   void addFds(std::vector<pollfd>& fds) override { line_->addFds(fds); }
   void service() override;
 
@@ -70,8 +70,11 @@ class CallerLine final : public Line {
   // What the caller typed while being asked, the report taken out, to the
   // door's input.
   void handOnEarly();
-  // Takes from the line what the input has room for.
-  void pull();
+  // Code page 437 with no answer to watch for: the caller's bytes are the
+  // door's, taken straight from the line.
+  bool passesInput() const { return charset_ == CallerCharset::cp437 && !watching_; }
+  // Takes from the line until the input holds wanted bytes for the door.
+  void pull(size_t wanted);
   void takeInput(uint8_t byte);
   // A byte of the caller's, decoded, for the door.
   void keep(uint8_t byte);
@@ -85,9 +88,8 @@ class CallerLine final : public Line {
   // Watching for the terminal's answer: while asking, and afterwards for
   // one that comes too late.
   bool watching_ = false;
-  std::vector<uint8_t> early_;  // what the caller typed while being asked
-  std::deque<uint8_t> received_;
-  bool held_ = false;  // RTS is low
+  std::vector<uint8_t> early_;    // what the caller typed while being asked
+  std::deque<uint8_t> received_;  // decoded, not yet read by the door
 };
 
 }  // namespace pc::host

@@ -216,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CallerLineInput, NothingWhileRtsIsLow) {
   Fixture f(CallerCharset::utf8);
+  f.far->holdWhileRtsLow(true);
   f.far->callerSends("é");
   f.line->setRequestToSend(false);
   f.line->service();
