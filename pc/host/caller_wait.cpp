@@ -5,16 +5,23 @@
 #include <cstdio>
 #include <vector>
 
+#include "pc/host/caller_line.h"
 #include "pc/host/listen_line.h"
 
 namespace pc::host {
 namespace {
 
+// A listening line, inside the caller's line that the wiring puts around it.
+ListenLine* listening(Line* line) {
+  if (auto* caller = dynamic_cast<CallerLine*>(line)) line = &caller->inner();
+  return dynamic_cast<ListenLine*>(line);
+}
+
 std::vector<ListenLine*> waitingLines(const std::array<std::unique_ptr<Line>, 4>& lines) {
   std::vector<ListenLine*> waiting;
   for (const auto& line : lines) {
-    auto* listening = dynamic_cast<ListenLine*>(line.get());
-    if (listening && listening->waiting()) waiting.push_back(listening);
+    ListenLine* listen = listening(line.get());
+    if (listen && listen->waiting()) waiting.push_back(listen);
   }
   return waiting;
 }
@@ -23,10 +30,10 @@ std::vector<ListenLine*> waitingLines(const std::array<std::unique_ptr<Line>, 4>
 
 void waitForCallers(const std::array<std::unique_ptr<Line>, 4>& lines, SignalSource* signals) {
   for (size_t i = 0; i < lines.size(); ++i) {
-    auto* listening = dynamic_cast<ListenLine*>(lines[i].get());
-    if (listening && listening->waiting()) {
+    ListenLine* listen = listening(lines[i].get());
+    if (listen && listen->waiting()) {
       std::fprintf(stderr, "%s: QVX_COM%zu: waiting for a caller on %s\n",
-                   program_invocation_short_name, i + 1, listening->address().c_str());
+                   program_invocation_short_name, i + 1, listen->address().c_str());
     }
   }
   for (std::vector<ListenLine*> waiting; !(waiting = waitingLines(lines)).empty();) {

@@ -63,14 +63,14 @@ void wirePorts(HostMachine& host, const LineWiring& wiring) {
 }
 
 // The ports a drop file may yet put a line behind.
-void offerInheritedWiring(HostMachine& host) {
+void offerInheritedWiring(HostMachine& host, CallerCharset charset) {
   std::array<Uart*, 4> uarts{};
   std::array<const Line*, 4> wired{};
   for (size_t i = 0; i < uarts.size(); ++i) {
     uarts[i] = host.uarts[i].get();
     wired[i] = host.lines[i].get();
   }
-  host.inherited = std::make_unique<InheritedWiring>(uarts, wired);
+  host.inherited = std::make_unique<InheritedWiring>(uarts, wired, charset);
   host.machine->setPortWiring(host.inherited.get());
 }
 
@@ -124,7 +124,7 @@ HostMachine makeHostMachine(std::map<std::string, std::string> environment) {
   host.machine = std::make_unique<Machine>(std::move(options));
   if (host.signals) host.machine->addSource(host.signals.get());
   wirePorts(host, wiring);
-  offerInheritedWiring(host);
+  offerInheritedWiring(host, wiring.charset);
   waitForCallers(host.lines, host.signals.get());
   return host;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+#include "pc/host/caller_charset.h"
 #include "pc/line.h"
 #include "pc/port_wiring.h"
 #include "pc/uart.h"
@@ -18,7 +19,9 @@ class InheritedWiring final : public PortWiring {
  public:
   // The UARTs of COM1 to COM4 and the lines the environment put behind them
   // (null where unwired); all must outlive this object's use.
-  InheritedWiring(std::array<Uart*, 4> uarts, std::array<const Line*, 4> wiredLines);
+  // Its lines speak the caller's character set, as the environment's do.
+  InheritedWiring(std::array<Uart*, 4> uarts, std::array<const Line*, 4> wiredLines,
+                  CallerCharset charset = CallerCharset::cp437);
 
   WiringResult wireInherited(uint16_t port, int fd, InheritedLineKind kind) override;
 
@@ -26,6 +29,7 @@ class InheritedWiring final : public PortWiring {
   std::array<Uart*, 4> uarts_;
   std::array<const Line*, 4> wiredLines_;
   std::array<std::unique_ptr<Line>, 4> lines_;
+  CallerCharset charset_;
 };
 
 }  // namespace pc::host

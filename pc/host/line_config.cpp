@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "pc/host/caller_line.h"
 #include "pc/host/connect_line.h"
 #include "pc/host/listen_line.h"
 #include "pc/host/stdio_line.h"
@@ -211,6 +212,36 @@ std::string describeConnect(const LineSpec& setting) {
   return "connect:" + host + ":" + std::to_string(setting.port) + (raw ? ":raw" : "");
 }
 
+struct CharsetName {
+  std::string_view name;
+  CallerCharset charset;
+};
+
+constexpr CharsetName charsetNames[] = {
+    {"", CallerCharset::cp437},
+    {"cp437", CallerCharset::cp437},
+    {"utf8", CallerCharset::utf8},
+    {"auto", CallerCharset::probe},
+};
+
+std::string parseCharset(const std::map<std::string, std::string>& environment,
+                         CallerCharset& charset) {
+  std::string value = valueOf(environment, "QVX_CHARSET");
+  for (const CharsetName& entry : charsetNames) {
+    if (value == entry.name) {
+      charset = entry.charset;
+      return "";
+    }
+  }
+  return "QVX_CHARSET: " + value + ": not cp437, utf8 or auto";
+}
+
+// The caller's terminal between the door and the line.
+std::unique_ptr<Line> forTheCaller(std::unique_ptr<Line> line, CallerCharset charset) {
+  if (!line) return line;
+  return std::make_unique<CallerLine>(std::move(line), charset);
+}
+
 // The line as it reads in an error.
 std::string describe(const LineSpec& setting) {
   switch (setting.kind) {
@@ -294,6 +325,7 @@ LineWiring parseLineWiring(const std::map<std::string, std::string>& environment
   if (error.empty()) error = parseChip(environment, wiring.chip);
   if (error.empty()) error = parseSwitch(environment, "QVX_FOSSIL", wiring.fossil);
   if (error.empty()) error = parseSwitch(environment, "QVX_DIGI", wiring.digi);
+  if (error.empty()) error = parseCharset(environment, wiring.charset);
   return wiring;
 }
 
@@ -319,7 +351,7 @@ std::array<std::unique_ptr<Line>, 4> openLines(const LineWiring& wiring, std::st
   }
   for (size_t i = 0; i < wiring.com.size(); ++i) {
     std::string problem;
-    lines[i] = openLine(wiring.com[i], comName(i), problem);
+    lines[i] = forTheCaller(openLine(wiring.com[i], comName(i), problem), wiring.charset);
     if (!problem.empty()) {
       error = comName(i) + ": " + describe(wiring.com[i]) + ": " + problem;
       return {};
@@ -328,13 +360,14 @@ std::array<std::unique_ptr<Line>, 4> openLines(const LineWiring& wiring, std::st
   return lines;
 }
 
-std::unique_ptr<Line> openInheritedLine(int fd, bool telnet, std::string& error) {
+std::unique_ptr<Line> openInheritedLine(int fd, bool telnet, std::string& error,
+                                        CallerCharset charset) {
   LineSpec setting;
   setting.kind = telnet ? LineKind::telnetFd : LineKind::rawFd;
   setting.fd = fd;
   error = checkDescriptors(setting);
   if (!error.empty()) return nullptr;
-  return openLine(setting, "", error);
+  return forTheCaller(openLine(setting, "", error), charset);
 }
 
 }  // namespace pc::host

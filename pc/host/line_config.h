@@ -9,6 +9,8 @@
 //   connect:HOST:PORT:raw  the same without telnet
 // QVX_UART=8250 (or 16450) makes the UARTs chips without a FIFO (16550A
 // otherwise), and QVX_FOSSIL=1 and QVX_DIGI=1 install those int 14h drivers.
+// QVX_CHARSET=utf8 speaks UTF-8 to the caller, auto asks the caller's
+// terminal, cp437 (or unset) sends the door's bytes as they are.
 #pragma once
 
 #include <array>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "pc/host/caller_charset.h"
 #include "pc/line.h"
 #include "pc/uart.h"
 
@@ -38,6 +41,7 @@ struct LineWiring {
   UartChip chip = UartChip::uart16550A;
   bool fossil = false;
   bool digi = false;
+  CallerCharset charset = CallerCharset::cp437;  // of every caller's line
 };
 
 // The wiring, or the first thing wrong with it in error, as
@@ -54,14 +58,16 @@ bool wiredToStdio(const std::map<std::string, std::string>& environment);
 // that cannot be opened in error, as "QVX_COM1: fd:7: descriptor 7 is not
 // open". Descriptors are checked before anything is opened, so that a device
 // or socket opened for one port cannot pass for a descriptor named by
-// another. A line owns its descriptor from here on: a failure closes those of
+// another. Every line reaches its caller through a CallerLine in the
+// wiring's character set. A line owns its descriptor from here on: a failure closes those of
 // the lines opened before it.
 std::array<std::unique_ptr<Line>, 4> openLines(const LineWiring& wiring, std::string& error);
 
 // A line on a descriptor the process inherited, as fd:N (telnet) or
 // fd:N:raw wire it: kept from the door's child programs. Null when the
 // descriptor is not open, with error as "descriptor 7 is not open".
-std::unique_ptr<Line> openInheritedLine(int fd, bool telnet, std::string& error);
+std::unique_ptr<Line> openInheritedLine(int fd, bool telnet, std::string& error,
+                                        CallerCharset charset = CallerCharset::cp437);
 
 // Whether a modem may be on the line: a serial device may have one, and so
 // may a port with nothing wired, as on a PC; a socket or a stream has none.

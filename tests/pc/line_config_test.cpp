@@ -228,7 +228,13 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{
             "UnknownChip", {{"QVX_UART", "16551"}}, "QVX_UART: 16551: not 8250, 16450 or 16550A"},
         Malformed{"FossilNotASwitch", {{"QVX_FOSSIL", "yes"}}, "QVX_FOSSIL: yes: not 0 or 1"},
-        Malformed{"DigiNotASwitch", {{"QVX_DIGI", "2"}}, "QVX_DIGI: 2: not 0 or 1"}),
+        Malformed{"DigiNotASwitch", {{"QVX_DIGI", "2"}}, "QVX_DIGI: 2: not 0 or 1"},
+        Malformed{"UnknownCharset",
+                  {{"QVX_CHARSET", "latin1"}},
+                  "QVX_CHARSET: latin1: not cp437, utf8 or auto"},
+        Malformed{"CharsetInCapitals",
+                  {{"QVX_CHARSET", "UTF8"}},
+                  "QVX_CHARSET: UTF8: not cp437, utf8 or auto"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ChipAndDrivers {
@@ -263,6 +269,30 @@ INSTANTIATE_TEST_SUITE_P(
                        UartChip::uart16550A,
                        false,
                        false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CharsetCase {
+  const char* name;
+  Environment environment;
+  CallerCharset charset;
+};
+
+class LineConfigCharset : public testing::TestWithParam<CharsetCase> {};
+
+TEST_P(LineConfigCharset, IsRead) {
+  std::string error;
+  LineWiring wiring = parseLineWiring(GetParam().environment, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(wiring.charset, GetParam().charset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LineConfigCharset,
+    testing::Values(CharsetCase{"Unset", {}, CallerCharset::cp437},
+                    CharsetCase{"Empty", {{"QVX_CHARSET", ""}}, CallerCharset::cp437},
+                    CharsetCase{"Cp437", {{"QVX_CHARSET", "cp437"}}, CallerCharset::cp437},
+                    CharsetCase{"Utf8", {{"QVX_CHARSET", "utf8"}}, CallerCharset::utf8},
+                    CharsetCase{"Auto", {{"QVX_CHARSET", "auto"}}, CallerCharset::probe}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Opening the lines ----
@@ -398,6 +428,31 @@ TEST(LineConfigOpen, RefusedPortIsALineWithoutCarrier) {
   EXPECT_FALSE(lines[1]->carrier());
   EXPECT_EQ(said,
             "QVX_COM2: connect:127.0.0.1:" + port + ":raw: cannot connect: Connection refused\n");
+}
+
+// What the caller gets of a clear and a frame on a raw line, with the
+// character set unset and in UTF-8.
+TEST(LineConfigOpen, TheCallersLineHomesTheCursorAndSpeaksTheCharacterSet) {
+  struct Case {
+    const char* charset;
+    std::string wire;
+  };
+  for (const Case& c : {Case{"", "\x1B[2J\x1B[H\xC9\xCD"}, Case{"utf8", "\x1B[2J\x1B[H╔═"}}) {
+    pc_test::SocketPair pair = pc_test::makeSocketPair();
+    pc_test::setNonBlocking(pair.caller.get());
+    std::string error;
+    LineWiring wiring =
+        parseLineWiring({{"QVX_COM1", "fd:" + std::to_string(pair.line.get()) + ":raw"},
+                         {"QVX_CHARSET", c.charset}},
+                        error);
+    std::array<std::unique_ptr<Line>, 4> lines = openLines(wiring, error);
+    pair.line.release();  // the line's now
+    ASSERT_TRUE(lines[0]) << error;
+    const std::string door = "\x1B[2J\xC9\xCD";
+    lines[0]->send(reinterpret_cast<const uint8_t*>(door.data()), door.size());
+    lines[0]->service();
+    EXPECT_EQ(pc_test::readNow(pair.caller.get()), c.wire) << "QVX_CHARSET=" << c.charset;
+  }
 }
 
 // ---- The local console ----
@@ -662,7 +717,9 @@ TEST(LineConfigInherited, HostWiresOnlyAPortTheEnvironmentLeftUnwired) {
   const int droppedFd = dropped.line.release();
   {
     HostMachine host = makeHostMachine(
-        {{"QVX_CONSOLE", "none"}, {"QVX_COM2", "fd:" + std::to_string(wiredFd) + ":raw"}});
+        {{"QVX_CONSOLE", "none"},
+         {"QVX_COM2", "fd:" + std::to_string(wiredFd) + ":raw"},
+         {"QVX_CHARSET", "utf8"}});
     ASSERT_EQ(host.error, "");
     Machine& m = *host.machine;
     EXPECT_EQ(wireInheritedLine(3, freeDescriptor(), InheritedLineKind::raw),
@@ -676,8 +733,9 @@ TEST(LineConfigInherited, HostWiresOnlyAPortTheEnvironmentLeftUnwired) {
     EXPECT_FALSE(m.modemPossible(0)) << "a socket is no modem to hang up";
     EXPECT_EQ(wireInheritedLine(1, droppedFd, InheritedLineKind::raw), WiringResult::kept);
     m.outp(0x3F8 + thr, 'Q');
+    m.outp(0x3F8 + thr, 0xC9);
     m.service();
-    EXPECT_EQ(pc_test::readBytes(dropped.caller.get(), 1), "Q");
+    EXPECT_EQ(pc_test::readBytes(dropped.caller.get(), 4), "Q╔") << "in the caller's set";
   }
   EXPECT_EQ(fcntl(droppedFd, F_GETFD), -1) << "the line's descriptor is closed at the end";
 }

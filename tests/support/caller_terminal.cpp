@@ -32,9 +32,10 @@ bool writeAll(int fd, const char* bytes, size_t n) {
 
 }  // namespace
 
-CallerTerminal::CallerTerminal(int readFd, int writeFd, bool telnet)
+CallerTerminal::CallerTerminal(int readFd, int writeFd, bool telnet, TerminalKind kind)
     : readFd_(readFd), writeFd_(writeFd), vterm_(vterm_new(25, 80)) {
-  vterm_set_utf8(vterm_, 0);
+  vterm_set_utf8(vterm_, kind.utf8);
+  if (kind.answers) vterm_output_set_callback(vterm_, onAnswer, this);
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_reset(screen_, 1);
   if (telnet) telnet_ = telnet_init(callerOptions, onTelnet, 0, this);
@@ -70,6 +71,10 @@ void CallerTerminal::onTelnet(telnet_t*, telnet_event_t* event, void* user) {
     default:
       break;
   }
+}
+
+void CallerTerminal::onAnswer(const char* bytes, size_t n, void* user) {
+  static_cast<CallerTerminal*>(user)->send(std::string_view(bytes, n));
 }
 
 void CallerTerminal::feed(const char* bytes, size_t n) {
@@ -142,6 +147,27 @@ std::string CallerTerminal::rowText(int row) const {
     vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
     uint32_t ch = cell.chars[0];
     text += ch == 0 ? ' ' : (ch < 0x80 ? char(ch) : '?');
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string CallerTerminal::rowCells(int row) const {
+  std::string text;
+  for (int column = 0; column < 80; ++column) {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+    char32_t ch = cell.chars[0] == 0 ? U' ' : char32_t(cell.chars[0]);
+    if (ch < 0x80) {
+      text += char(ch);
+    } else if (ch < 0x800) {
+      text += char(0xC0 | ch >> 6);
+      text += char(0x80 | (ch & 0x3F));
+    } else {
+      text += char(0xE0 | ch >> 12);
+      text += char(0x80 | (ch >> 6 & 0x3F));
+      text += char(0x80 | (ch & 0x3F));
+    }
   }
   text.erase(text.find_last_not_of(' ') + 1);
   return text;

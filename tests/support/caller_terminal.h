@@ -1,6 +1,7 @@
 // The caller's side of a line: a terminal, kept by libvterm, fed from a
 // socket, pipe or pseudo-terminal, optionally speaking telnet (RFC 854)
-// through libtelnet. What the caller sees and what the caller types.
+// through libtelnet. What the caller sees and what the caller types. Like
+// xterm, it leaves the cursor where it was when the screen is cleared.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,12 @@ union telnet_event_t;
 
 namespace qvxtest {
 
+// What kind of terminal the caller has.
+struct TerminalKind {
+  bool utf8 = false;     // reads UTF-8, as in a UTF-8 locale; else one byte a cell
+  bool answers = false;  // answers where its cursor is (DSR 6), as most do
+};
+
 class CallerTerminal {
  public:
   using Duration = std::chrono::milliseconds;
@@ -22,7 +29,7 @@ class CallerTerminal {
   // Reads from readFd and writes to writeFd (the same descriptor for a
   // socket); takes both. With telnet, commands are taken out of what
   // arrives and byte 255 is escaped on the way out.
-  CallerTerminal(int readFd, int writeFd, bool telnet);
+  CallerTerminal(int readFd, int writeFd, bool telnet, TerminalKind kind = {});
   ~CallerTerminal();
   CallerTerminal(const CallerTerminal&) = delete;
   CallerTerminal& operator=(const CallerTerminal&) = delete;
@@ -38,6 +45,8 @@ class CallerTerminal {
   bool waitForClose(Duration timeout = Duration{10'000});
   std::string screenText() const;
   std::string rowText(int row) const;  // 0-based
+  // The row's cells as UTF-8, trailing blanks cut.
+  std::string rowCells(int row) const;
   // Everything that arrived, telnet commands taken out.
   const std::string& received() const { return received_; }
   // The telnet commands that arrived, as raw bytes.
@@ -50,6 +59,7 @@ class CallerTerminal {
   bool pump(Duration wait);
   void feed(const char* bytes, size_t n);
   static void onTelnet(telnet_t* telnet, ::telnet_event_t* event, void* user);
+  static void onAnswer(const char* bytes, size_t n, void* user);
 
   int readFd_, writeFd_;
   bool closed_ = false;

@@ -1,0 +1,54 @@
+// The door's bytes as the caller's terminal wants them, and the caller's
+// bytes as the door wants them. The door speaks code page 437 to an ANSI.SYS
+// screen; a caller's terminal may speak UTF-8, and most terminals leave the
+// cursor where it was when the screen is cleared (ESC[2J), where ANSI.SYS
+// homes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pc/host/typed_text.h"
+
+namespace pc::host {
+
+enum class CallerCharset {
+  cp437,  // the door's bytes as they are
+  utf8,   // bytes 80h-FFh as the UTF-8 form of their glyph
+  probe,  // asks the caller's terminal which of the two it speaks
+};
+
+// The door's output, a byte at a time: every ESC[2J is followed by ESC[H,
+// across sends; with UTF-8 every byte from 80h on goes out as its glyph.
+// Control bytes and escape sequences pass as they are.
+class CallerOutput {
+ public:
+  // The most bytes one door byte becomes: a glyph of the basic plane takes
+  // three, and the J that ends a clear brings ESC[H behind it.
+  static constexpr size_t longestForm = 4;
+
+  void setCharset(CallerCharset charset) { utf8_ = charset == CallerCharset::utf8; }
+  // Writes the caller's form of a byte to out, which has room for the
+  // longest; how many bytes it took.
+  size_t put(uint8_t byte, uint8_t* out);
+
+ private:
+  bool utf8_ = false;
+  size_t clearMatched_ = 0;  // how much of ESC[2J the last bytes were
+};
+
+// The caller's input: with UTF-8 a character becomes its code page 437 byte,
+// however the reads cut it, and one with no glyph there is dropped.
+class CallerInput {
+ public:
+  void setCharset(CallerCharset charset) { utf8_ = charset == CallerCharset::utf8; }
+  // The door's byte that a byte of the caller's completes, or -1 while a
+  // character is incomplete, malformed or without a glyph.
+  int take(uint8_t byte);
+
+ private:
+  bool utf8_ = false;
+  TypedText utf8Text_{TypedCharset::utf8};
+};
+
+}  // namespace pc::host

@@ -1,0 +1,153 @@
+#include "pc/host/caller_line.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace pc::host {
+namespace {
+
+using std::chrono::milliseconds;
+
+// CR, é in UTF-8, where is the cursor (DSR 6), then CR and the row erased
+// (EL 0), so that nothing of the question stays on the screen.
+constexpr std::string_view question = "\r\xC3\xA9\x1B[6n\r\x1B[K";
+// What the input holds at most of the caller's bytes for the door.
+constexpr size_t inputBound = 64;
+// The most of the door's bytes handed to the line in one send.
+constexpr size_t sendChunk = 256;
+// Byte 255 may take two bytes on the line: telnet doubles it.
+constexpr uint8_t telnetIac = 0xFF;
+
+class RealAnswerWait final : public AnswerWait {
+ public:
+  milliseconds now() override {
+    return std::chrono::duration_cast<milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+  }
+  void wait(Line& line, milliseconds timeout) override {
+    std::vector<pollfd> fds;
+    line.addFds(fds);
+    poll(fds.data(), fds.size(), int(timeout.count()));
+    line.service();
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<AnswerWait> realAnswerWait() {
+  return std::make_unique<RealAnswerWait>();
+}
+
+CallerLine::CallerLine(std::unique_ptr<Line> line, CallerCharset charset,
+                       std::unique_ptr<AnswerWait> wait)
+    : line_(std::move(line)), charset_(charset), wait_(std::move(wait)) {
+  output_.setCharset(charset_);
+  input_.setCharset(charset_);
+}
+
+size_t CallerLine::available() const {
+  return charset_ == CallerCharset::probe ? 0 : received_.size() + line_->available();
+}
+
+// The caller's bytes are taken from the line only as the door reads them, so
+// that the line alone holds the caller back while RTS is low.
+size_t CallerLine::receive(uint8_t* bytes, size_t n) {
+  if (charset_ == CallerCharset::probe) return 0;
+  if (passesInput() && received_.empty()) return line_->receive(bytes, n);
+  pull(n);
+  size_t count = std::min(n, received_.size());
+  std::copy_n(received_.begin(), count, bytes);
+  received_.erase(received_.begin(), received_.begin() + long(count));
+  return count;
+}
+
+size_t CallerLine::room() const {
+  return line_->room() / CallerOutput::longestForm;
+}
+
+// As many of the door's bytes as the line has room for in the caller's form,
+// never part of one.
+size_t CallerLine::send(const uint8_t* bytes, size_t n) {
+  settleCharset();
+  std::array<uint8_t, sendChunk * CallerOutput::longestForm> out;
+  size_t used = 0, space = line_->room(), count = 0;
+  for (; count < n && count < sendChunk; ++count) {
+    CallerOutput next = output_;
+    size_t length = next.put(bytes[count], out.data() + used);
+    size_t cost =
+        length + size_t(std::count(out.data() + used, out.data() + used + length, telnetIac));
+    if (cost > space) break;
+    space -= cost;
+    used += length;
+    output_ = next;
+  }
+  if (used > 0) line_->send(out.data(), used);
+  return count;
+}
+
+void CallerLine::service() {
+  line_->service();
+  settleCharset();
+}
+
+void CallerLine::settleCharset() {
+  if (charset_ != CallerCharset::probe || !line_->carrier()) return;
+  line_->send(reinterpret_cast<const uint8_t*>(question.data()), question.size());
+  watching_ = true;
+  milliseconds deadline = wait_->now() + answerTimeout;
+  for (milliseconds now = wait_->now(); now < deadline && line_->carrier() && !report_.column();
+       now = wait_->now()) {
+    wait_->wait(*line_, deadline - now);
+    pull(inputBound);
+  }
+  std::optional<int> column = report_.column();
+  decide(column == utf8Column ? CallerCharset::utf8 : CallerCharset::cp437);
+}
+
+void CallerLine::decide(CallerCharset charset) {
+  charset_ = charset;
+  output_.setCharset(charset);
+  input_.setCharset(charset);
+  watching_ = !report_.column();
+  handOnEarly();
+}
+
+void CallerLine::handOnEarly() {
+  report_.release(early_);
+  for (uint8_t byte : early_) keep(byte);
+  early_.clear();
+}
+
+void CallerLine::pull(size_t wanted) {
+  std::array<uint8_t, inputBound> chunk;
+  while (received_.size() < wanted && early_.size() < inputBound && line_->available() > 0) {
+    size_t room = std::min(wanted - received_.size(), inputBound - early_.size());
+    size_t n = line_->receive(chunk.data(), std::min(room, chunk.size()));
+    if (n == 0) break;
+    for (size_t i = 0; i < n; ++i) takeInput(chunk[i]);
+  }
+  // Once the question is settled, a report cut by the end of a read is not
+  // waited for: the caller may have pressed Esc.
+  if (watching_ && charset_ != CallerCharset::probe) {
+    if (report_.column()) watching_ = false;
+    handOnEarly();
+  }
+}
+
+void CallerLine::takeInput(uint8_t byte) {
+  if (watching_) {
+    report_.take(byte, early_);
+    return;
+  }
+  keep(byte);
+}
+
+void CallerLine::keep(uint8_t byte) {
+  int input = input_.take(byte);
+  if (input >= 0) received_.push_back(uint8_t(input));
+}
+
+}  // namespace pc::host

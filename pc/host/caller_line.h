@@ -1,0 +1,95 @@
+// The caller's line as the caller's terminal sees it: around any line, the
+// door's bytes go out in the caller's character set with the cursor homed
+// after every clear, and the caller's come in as code page 437 (see
+// caller_charset.h). The UART and the door see code page 437 only; room is
+// counted in the door's bytes, and a character's bytes always go to the line
+// together.
+//
+// Asked to find out the character set, the line asks the caller's terminal,
+// once the caller is there and before any of the door's bytes: a character of
+// two bytes in UTF-8 at the start of a row, then where the cursor stands. A
+// UTF-8 terminal shows one character, a code page 437 one two; the row is
+// cleared behind it, and the answer never reaches the door.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "pc/host/caller_charset.h"
+#include "pc/host/position_report.h"
+#include "pc/line.h"
+
+namespace pc::host {
+
+// The time and a wait for the line, for the question to the caller's
+// terminal: the real ones, or a simulated clock in tests.
+class AnswerWait {
+ public:
+  virtual ~AnswerWait() = default;
+  virtual std::chrono::milliseconds now() = 0;
+  // Waits at most timeout for the line to have something, and services it.
+  virtual void wait(Line& line, std::chrono::milliseconds timeout) = 0;
+};
+
+std::unique_ptr<AnswerWait> realAnswerWait();
+
+class CallerLine final : public Line {
+ public:
+  // How long the terminal has to answer; then it is taken for code page 437.
+  static constexpr std::chrono::milliseconds answerTimeout{1500};
+  // The column a UTF-8 terminal reports behind the one character.
+  static constexpr int utf8Column = 2;
+
+  CallerLine(std::unique_ptr<Line> line, CallerCharset charset,
+             std::unique_ptr<AnswerWait> wait = realAnswerWait());
+
+  // The line inside.
+  Line& inner() const { return *line_; }
+  // What the caller's terminal speaks: probe until it has been asked.
+  CallerCharset charset() const { return charset_; }
+
+  size_t available() const override;
+  size_t receive(uint8_t* bytes, size_t n) override;
+  size_t room() const override;
+  size_t send(const uint8_t* bytes, size_t n) override;
+  bool carrier() const override { return line_->carrier(); }
+  bool clearToSend() const override { return line_->clearToSend(); }
+  bool dataSetReady() const override { return line_->dataSetReady(); }
+  void setDataTerminalReady(bool on) override { line_->setDataTerminalReady(on); }
+  void setRequestToSend(bool on) override { line_->setRequestToSend(on); }
+  void addFds(std::vector<pollfd>& fds) override { line_->addFds(fds); }
+  void service() override;
+
+ private:
+  // Asks the caller's terminal, the first time the caller is there.
+  void settleCharset();
+  void decide(CallerCharset charset);
+  // What the caller typed while being asked, the report taken out, to the
+  // door's input.
+  void handOnEarly();
+  // Code page 437 with no answer to watch for: the caller's bytes are the
+  // door's, taken straight from the line.
+  bool passesInput() const { return charset_ == CallerCharset::cp437 && !watching_; }
+  // Takes from the line until the input holds wanted bytes for the door.
+  void pull(size_t wanted);
+  void takeInput(uint8_t byte);
+  // A byte of the caller's, decoded, for the door.
+  void keep(uint8_t byte);
+
+  std::unique_ptr<Line> line_;
+  CallerCharset charset_;
+  std::unique_ptr<AnswerWait> wait_;
+  CallerOutput output_;
+  CallerInput input_;
+  PositionReport report_;
+  // Watching for the terminal's answer: while asking, and afterwards for
+  // one that comes too late.
+  bool watching_ = false;
+  std::vector<uint8_t> early_;    // what the caller typed while being asked
+  std::deque<uint8_t> received_;  // decoded, not yet read by the door
+};
+
+}  // namespace pc::host
