@@ -1,5 +1,7 @@
 #include "door/serial/uart_driver.h"
 
+#include <cstddef>
+
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/driver_calls.h"
@@ -16,7 +18,7 @@ namespace {
 // Register offsets and bits, 8250 datasheet.
 constexpr uint16_t dataReg = 0, ierReg = 1, iirReg = 2, fcrReg = 2, lcrReg = 3, mcrReg = 4,
                    lsrReg = 5, msrReg = 6;
-constexpr uint8_t ierReceiveLineModem = 0x0D;  // received data, line status, modem status
+constexpr uint8_t ierReceiveLineModem = 0x0D;      // received data, line status, modem status
 constexpr uint8_t ierReceiveTransmitModem = 0x0B;  // received data, THR empty, modem status
 constexpr uint8_t mcrDtrRtsOut2 = 0x0B;
 constexpr uint8_t mcrDtrOut2 = 0x09;
@@ -32,8 +34,12 @@ constexpr int drainGiveUpRounds = 5;
 
 UartQueues& q = uartQueues;
 
-uint8_t in(uint16_t reg) { return pc::inp(uint16_t(doorState.uartBase + reg)); }
-void out(uint16_t reg, uint8_t value) { pc::outp(uint16_t(doorState.uartBase + reg), value); }
+uint8_t in(uint16_t reg) {
+  return pc::inp(uint16_t(doorState.uartBase + reg));
+}
+void out(uint16_t reg, uint8_t value) {
+  pc::outp(uint16_t(doorState.uartBase + reg), value);
+}
 
 void setIer(uint8_t value) {
   out(ierReg, 0x00);
@@ -82,7 +88,7 @@ void raiseRts() {
 // The line status is read afresh: after serving the transmitter the status
 // kept at the start of the round no longer says whether a byte waits.
 void takeByte() {
-  if (!(in(lsrReg) & lsrDataReady)) return;
+  if (!(in(lsrReg)&lsrDataReady)) return;
   uint8_t c = in(dataReg);
   restartIdleCount();
   if (c == ctrlK) {
@@ -173,7 +179,7 @@ void uartInterrupt(pc::Registers&) {
             step = Next::transmit;
             break;
           case 3:  // line status
-            if (in(lsrReg) & lsrErrors) in(msrReg);
+            if (in(lsrReg)&lsrErrors) in(msrReg);
             step = Next::next;
             break;
           case 2:  // received data
@@ -221,13 +227,45 @@ void uartInterrupt(pc::Registers&) {
 }
 
 void rearm() {
-  if (doorState.dtrState == 0 && (in(ierReg) & 0x02)) return;
+  if (doorState.dtrState == 0 && (in(ierReg)&0x02)) return;
   startTransmitting();
 }
 
-bool abortHolds() { return doorState.abortCheck == 1 && doorState.outputAbort == 1; }
+// The queue always empties before its write index wraps: a byte for its
+// last slot waits while earlier bytes are still queued.
+bool queueRefuses() {
+  return q.txHead == lastSlot && q.txTail < lastSlot && q.txCount != 0;
+}
 
-void keyPoll() { doorKeyIs(0); }
+// A refused byte is counted, and the transmitter kept going unless the
+// caller or the modem holds it.
+void refuse() {
+  ++doorState.txRefused;
+  if (!(doorState.xoffHeld || doorState.ctsLow)) rearm();
+}
+
+// Queues the text up to its end or up to the byte the queue refuses, with
+// interrupts off throughout, and arms nothing: the caller arms the
+// transmitter once, so that each of its interrupts fills the FIFO. How many
+// bytes went in.
+size_t queueText(const char* text) {
+  pc::InterruptsOff off;
+  size_t n = 0;
+  for (; text[n] != 0 && !queueRefuses(); ++n) {
+    q.tx[q.txHead] = uint8_t(text[n]);
+    q.txHead = uint16_t((q.txHead + 1) % txSize);
+    ++q.txCount;
+  }
+  return n;
+}
+
+bool abortHolds() {
+  return doorState.abortCheck == 1 && doorState.outputAbort == 1;
+}
+
+void keyPoll() {
+  doorKeyIs(0);
+}
 
 // The text must stop: the carrier is gone while sending.
 bool carrierLostWhileSending() {
@@ -268,7 +306,7 @@ bool waitForRoom() {
 
 void fifoProbe() {
   out(fcrReg, 0xC1);
-  doorState.txBurst = (in(iirReg) & 0x80) ? 15 : 1;
+  doorState.txBurst = (in(iirReg)&0x80) ? 15 : 1;
   q.fifoFound = doorState.txBurst == 15;
 }
 
@@ -289,7 +327,7 @@ void uartRaiseDtr() {
 }
 
 void uartDropDtr() {
-  out(mcrReg, uint8_t(in(mcrReg) & 0xF4));
+  out(mcrReg, uint8_t(in(mcrReg)&0xF4));
   doorState.dtrState = 0;
 }
 
@@ -347,9 +385,8 @@ void uartClose() {
 }
 
 bool uartQueueByte(uint8_t byte) {
-  if (q.txHead == lastSlot && q.txTail < lastSlot && q.txCount != 0) {
-    ++doorState.txRefused;
-    if (!(doorState.xoffHeld || doorState.ctsLow)) rearm();
+  if (queueRefuses()) {
+    refuse();
     return false;
   }
   q.tx[q.txHead] = byte;
@@ -363,7 +400,7 @@ bool uartQueueByte(uint8_t byte) {
 }
 
 void uartRearmIfIdle() {
-  if (!(in(ierReg) & 0x02)) rearm();
+  if (!(in(ierReg)&0x02)) rearm();
 }
 
 void uartSendString(const char* text) {
@@ -372,14 +409,17 @@ void uartSendString(const char* text) {
   for (const char* p = text; *p;) {
     if (!refused) {
       if (abortHolds()) break;
-      if (uartQueueByte(uint8_t(*p))) {
-        ++p;
+      size_t queued = queueText(p);
+      p += queued;
+      if (queued > 0) {
+        rearm();
         retried = false;
-        continue;
       }
+      if (*p == 0) break;
+      refuse();
       // Refused again after a wait: CTS still holds the queue full, so the
       // line must drain before the next try.
-      if (retried) pc::idle();
+      if (retried && queued == 0) pc::idle();
     }
     refused = false;
     if (!waitForRoom()) break;
@@ -447,7 +487,7 @@ uint16_t uartDrain() {
         break;
       }
       case Step::holdingEmpty:
-        if (in(lsrReg) & lsrThrEmpty) {
+        if (in(lsrReg)&lsrThrEmpty) {
           doorState.ctsLow = 0;
           return 0;
         }

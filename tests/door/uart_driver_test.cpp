@@ -25,7 +25,8 @@ using door::uartQueues;
 class UartDriverTest : public qvxtest::DoorFixture {
  protected:
   void open(pc::UartChip chip = pc::UartChip::uart16550A, uint16_t port = 1) {
-    uart = std::make_unique<pc::Uart>(machine(), port == 1 ? 0x3F8 : 0x2F8, port == 1 ? 4 : 3, &line, chip);
+    uart = std::make_unique<pc::Uart>(machine(), port == 1 ? 0x3F8 : 0x2F8, port == 1 ? 4 : 3,
+                                      &line, chip);
     door::callerInfo.portNumber = port;
     door::callerInfo.minutesLeft = 60;
     door::readClock(door::callerInfo.startTime);
@@ -87,6 +88,24 @@ TEST_F(UartDriverTest, FifoDecidesTheBurst) {
   door::serialSendString("one at a time");
   run(100);
   EXPECT_EQ(line.sent(), "one at a time");
+}
+
+// A text is queued whole before the transmitter is armed, so that each
+// transmitter interrupt fills the 16550A's FIFO: a text of three bursts
+// costs at most three interrupts, not one for each byte.
+TEST_F(UartDriverTest, ATextLeavesInFifoBursts) {
+  open();
+  int interrupts = 0;
+  pc::Handler driver = machine().getVector(doorState.uartVector);
+  machine().setVector(doorState.uartVector, [&](pc::Registers& r) {
+    ++interrupts;
+    driver(r);
+  });
+  std::string text(3 * 15, 't');
+  door::serialSendString(text.c_str());
+  run(100);
+  EXPECT_EQ(line.sent(), text);
+  EXPECT_LE(interrupts, 3);
 }
 
 TEST_F(UartDriverTest, TextReachesTheCallerAndKeysComeBack) {
