@@ -112,6 +112,9 @@ uint8_t Uart::read(uint16_t port) {
 }
 
 void Uart::write(uint16_t port, uint8_t value) {
+  // MCR written with the value it holds, as the driver does before every
+  // byte it sends, changes nothing on the chip or the line.
+  if (uint16_t(port - base_) == mcrReg && (value & mcrWritable) == mcr_) return;
   settle();
   bool moved = false;
   switch (uint16_t(port - base_)) {
@@ -245,7 +248,7 @@ uint8_t Uart::readLsr() {
 // The lines as they are now and their changes since the last read, which
 // the read clears (8250 datasheet). RI and its trailing edge stay 0.
 uint8_t Uart::readMsr() {
-  uint8_t msr = uint8_t(modemLines() | msrDeltas_);
+  uint8_t msr = uint8_t(lastModem_ | msrDeltas_);  // the lines as the access's settle found them
   msrDeltas_ = 0;
   return msr;
 }
