@@ -66,8 +66,10 @@ class Machine {
   Console& console() { return *console_; }
 
   // Vector table.
-  Handler getVector(uint8_t n) const { return vectors_[n]; }
-  void setVector(uint8_t n, Handler h) { vectors_[n] = std::move(h); }
+  Handler getVector(uint8_t n) const { return vectors_[n] ? *vectors_[n] : Handler{}; }
+  void setVector(uint8_t n, Handler h) {
+    vectors_[n] = h ? std::make_shared<const Handler>(std::move(h)) : nullptr;
+  }
   void intr(uint8_t n, Registers& r);
 
   // I/O ports; an address without a device reads FFh.
@@ -123,7 +125,9 @@ class Machine {
   Speaker speaker_;
   Pic pic_;
   std::unique_ptr<Dos> dos_;
-  std::array<Handler, 256> vectors_;
+  // Each entry is shared, so that a call holds its handler without copying
+  // it while the handler replaces its own vector.
+  std::array<std::shared_ptr<const Handler>, 256> vectors_;
   struct PortRange {
     uint16_t first, last;
     PortDevice* device;
