@@ -88,10 +88,28 @@ int64_t Machine::tickTime(uint64_t n) {
 void Machine::installBios() {
   auto nothing = std::make_shared<const Handler>([](Registers&) {});
   vectors_.fill(nothing);
-  setVector(timerVector, [this](Registers&) { outp(picCommand, nonSpecificEoi); });
-  setVector(videoVector, [this](Registers& r) { video_.service(r); });
-  setVector(keyboardVector, [this](Registers& r) { keyboard_.service(r); });
-  setVector(dosVector, [this](Registers& r) { dos_->service(r); });
+  for (uint8_t n : {timerVector, videoVector, keyboardVector, dosVector}) {
+    setVector(n, BiosService{this, n});
+  }
+}
+
+void BiosService::operator()(Registers& r) const {
+  switch (vector) {
+    case timerVector:
+      machine->outp(picCommand, nonSpecificEoi);
+      break;
+    case videoVector:
+      machine->video().service(r);
+      break;
+    case keyboardVector:
+      machine->keyboard().service(r);
+      break;
+    case dosVector:
+      machine->dos().service(r);
+      break;
+    default:
+      break;
+  }
 }
 
 // The handler is held first: it may replace its own vector while it runs.

@@ -43,6 +43,20 @@ class PortDevice {
   virtual void write(uint16_t port, uint8_t value) = 0;
 };
 
+class Machine;
+
+// The machine's own service behind a vector (timer, video, keyboard, DOS),
+// as the BIOS and DOS install it. A hook that chains to one can tell it from
+// anybody else's handler with isBiosService.
+struct BiosService {
+  Machine* machine;
+  uint8_t vector;
+  void operator()(Registers& r) const;
+};
+inline bool isBiosService(const Handler& h) {
+  return h.target<BiosService>() != nullptr;
+}
+
 struct MachineOptions {
   std::unique_ptr<Clock> clock;      // simulated, from 01/01/1993, when none
   std::unique_ptr<Console> console;  // headless when none

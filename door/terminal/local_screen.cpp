@@ -18,7 +18,9 @@ void video(uint8_t service, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, u
   pc::intr(0x10, r);
 }
 
-void teletype(uint8_t ch) { video(0x0E, 0, 0, 0, ch); }
+void teletype(uint8_t ch) {
+  video(0x0E, 0, 0, 0, ch);
+}
 
 void writeCharAttr(uint8_t ch, uint8_t attr, int count) {
   video(0x09, attr, uint16_t(count), 0, ch);
@@ -39,6 +41,21 @@ void placeCursor(int row, int column) {  // 0-based, through the hooks
   video(0x02, 0, 0, uint16_t(row << 8 | column));
 }
 
+// A printable character that the hooks would only pass on, written as the
+// BIOS would leave it: the cell, the cursor one column on, and the
+// attribute the video hook notes for every write. False when the character
+// needs the services: a control code, the last column, a cursor below the
+// window.
+bool writeDirect(uint8_t ch, uint8_t attr) {
+  pc::Video& v = pc::machine().video();
+  if (ch < ' ' || v.cursorColumn() >= lastColumn || v.cursorRow() > doorState.windowBottom) {
+    return false;
+  }
+  v.putAndAdvance(ch, attr);
+  doorState.localAttribute = attr;
+  return true;
+}
+
 }  // namespace
 
 void localPutChar(uint8_t ch) {
@@ -51,7 +68,11 @@ void localPutChar(uint8_t ch) {
 }
 
 void localEcho(const char* text) {
-  for (const char* p = text; *p; ++p) localPutChar(uint8_t(*p));
+  bool direct = screenHooksAlone();
+  for (const char* p = text; *p; ++p) {
+    uint8_t ch = uint8_t(*p);
+    if (!(direct && writeDirect(ch, doorState.localAttribute))) localPutChar(ch);
+  }
 }
 
 void localWrite(const char* text) {
@@ -74,7 +95,12 @@ void localDosChar(uint8_t ch) {
 }
 
 void localEchoAnsi(const char* text) {
-  for (const char* p = text; *p; ++p) localDosChar(uint8_t(*p));
+  bool direct = screenHooksAlone();
+  pc::AnsiConsole& ansi = pc::machine().ansi();
+  for (const char* p = text; *p; ++p) {
+    uint8_t ch = uint8_t(*p);
+    if (!(direct && ansi.inText() && writeDirect(ch, ansi.attribute()))) localDosChar(ch);
+  }
 }
 
 void localAdvance() {
@@ -89,11 +115,19 @@ void localAdvance() {
   }
 }
 
-void localRepeat(uint8_t ch, int count) { writeCharAttr(ch, doorState.localAttribute, count); }
+void localRepeat(uint8_t ch, int count) {
+  writeCharAttr(ch, doorState.localAttribute, count);
+}
 
-void setCursor(int row, int column) { placeCursor(row - 1, column - 1); }
-int cursorRow() { return readCursor().row + 1; }
-int cursorColumn() { return readCursor().column + 1; }
+void setCursor(int row, int column) {
+  placeCursor(row - 1, column - 1);
+}
+int cursorRow() {
+  return readCursor().row + 1;
+}
+int cursorColumn() {
+  return readCursor().column + 1;
+}
 
 void windowFull() {
   {
