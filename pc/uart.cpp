@@ -316,12 +316,7 @@ void Uart::settle() {
 }
 
 uint8_t Uart::modemLines() const {
-  if (!line_) return 0;
-  uint8_t lines = 0;
-  if (line_->clearToSend()) lines |= msrCts;
-  if (line_->dataSetReady()) lines |= msrDsr;
-  if (line_->carrier()) lines |= msrDcd;
-  return lines;
+  return line_ ? uint8_t(line_->modemSignals() & (msrCts | msrDsr | msrDcd)) : 0;
 }
 
 bool Uart::dlab() const {
