@@ -135,9 +135,9 @@ void titleLatency(const std::string& program, const fs::path& dir) {
     }
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
-  std::printf(
-      "title screen after exec: min %.1f ms, median %.1f ms, max %.1f ms (20 runs; target 20 ms)\n",
-      *std::min_element(ms.begin(), ms.end()), median(ms), *std::max_element(ms.begin(), ms.end()));
+  std::printf("title screen after exec: min %.1f ms, median %.1f ms, max %.1f ms (20 runs; target 20 ms)\n",
+              *std::min_element(ms.begin(), ms.end()), median(ms),
+              *std::max_element(ms.begin(), ms.end()));
 }
 
 void oneDoor(const std::string& program, const fs::path& dir, int seconds) {
@@ -168,10 +168,9 @@ void manyDoors(const std::string& program, const fs::path& dir, int count, int s
     worst = std::max(worst, kib);
     cpu += cpuSeconds(pids[i]) - before[i];
   }
-  std::printf(
-      "%d doors side by side: proportional set size %.2f MiB per door (max %.2f; target 1), "
-      "%.3f CPU-s per idle minute per door\n",
-      count, pss / count / 1024.0, worst / 1024.0, cpu * 60.0 / seconds / count);
+  std::printf("%d doors side by side: proportional set size %.2f MiB per door (max %.2f; target 1), "
+              "%.3f CPU-s per idle minute per door\n",
+              count, pss / count / 1024.0, worst / 1024.0, cpu * 60.0 / seconds / count);
   stop(pids);
 }
 
@@ -261,7 +260,8 @@ double socketLimit() {
 
 // The instructions through the door, by one way to the line, to a caller
 // who reads at full speed.
-void fastCaller(const std::string& program, const fs::path& dir, const PortWay& way, double limit) {
+void fastCaller(const std::string& program, const fs::path& dir, const PortWay& way,
+                double limit) {
   Caller fast = startWithCaller(program, dir, way);
   fast.readUntil("(y/N) >", 5000);
   write(fast.fd, "y", 1);
@@ -269,12 +269,10 @@ void fastCaller(const std::string& program, const fs::path& dir, const PortWay& 
   size_t bytes = fast.readUntil("Press (Enter) to continue", 120000);
   double secs = std::chrono::duration<double>(Clock::now() - start).count();
   double rate = double(bytes) / secs / 1e6;
-  std::printf(
-      "through %s to a caller reading at full speed: %.2f MB/s (%zu bytes in %.2f s; "
-      "target 30), %.1f%% of the socket's 64 KiB limit\n",
-      way.name, rate, bytes, secs, 100.0 * rate / limit);
-  std::printf("  its door: peak resident %.2f MiB\n",
-              procKib(fast.door, "status", "VmHWM:") / 1024.0);
+  std::printf("through %s to a caller reading at full speed: %.2f MB/s (%zu bytes in %.2f s; "
+              "target 30), %.1f%% of the socket's 64 KiB limit\n",
+              way.name, rate, bytes, secs, 100.0 * rate / limit);
+  std::printf("  its door: peak resident %.2f MiB\n", procKib(fast.door, "status", "VmHWM:") / 1024.0);
   stop({fast.door});
   close(fast.fd);
 }
@@ -285,9 +283,8 @@ void callerOnASocket(const std::string& program, const fs::path& dir, int second
   idle.readUntil("(y/N) >", 5000);
   double before = cpuSeconds(idle.door);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  std::printf(
-      "door with a caller on a socket, waiting %d s: %.3f CPU-s per idle minute (target 0.3)\n",
-      seconds, (cpuSeconds(idle.door) - before) * 60.0 / seconds);
+  std::printf("door with a caller on a socket, waiting %d s: %.3f CPU-s per idle minute (target 0.3)\n",
+              seconds, (cpuSeconds(idle.door) - before) * 60.0 / seconds);
   stop({idle.door});
   close(idle.fd);
 

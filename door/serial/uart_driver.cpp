@@ -18,7 +18,7 @@ namespace {
 // Register offsets and bits, 8250 datasheet.
 constexpr uint16_t dataReg = 0, ierReg = 1, iirReg = 2, fcrReg = 2, lcrReg = 3, mcrReg = 4,
                    lsrReg = 5, msrReg = 6;
-constexpr uint8_t ierReceiveLineModem = 0x0D;      // received data, line status, modem status
+constexpr uint8_t ierReceiveLineModem = 0x0D;  // received data, line status, modem status
 constexpr uint8_t ierReceiveTransmitModem = 0x0B;  // received data, THR empty, modem status
 constexpr uint8_t mcrDtrRtsOut2 = 0x0B;
 constexpr uint8_t mcrDtrOut2 = 0x09;
@@ -34,12 +34,8 @@ constexpr int drainGiveUpRounds = 5;
 
 UartQueues& q = uartQueues;
 
-uint8_t in(uint16_t reg) {
-  return pc::inp(uint16_t(doorState.uartBase + reg));
-}
-void out(uint16_t reg, uint8_t value) {
-  pc::outp(uint16_t(doorState.uartBase + reg), value);
-}
+uint8_t in(uint16_t reg) { return pc::inp(uint16_t(doorState.uartBase + reg)); }
+void out(uint16_t reg, uint8_t value) { pc::outp(uint16_t(doorState.uartBase + reg), value); }
 
 void setIer(uint8_t value) {
   out(ierReg, 0x00);
@@ -88,7 +84,7 @@ void raiseRts() {
 // The line status is read afresh: after serving the transmitter the status
 // kept at the start of the round no longer says whether a byte waits.
 void takeByte() {
-  if (!(in(lsrReg)&lsrDataReady)) return;
+  if (!(in(lsrReg) & lsrDataReady)) return;
   uint8_t c = in(dataReg);
   restartIdleCount();
   if (c == ctrlK) {
@@ -179,7 +175,7 @@ void uartInterrupt(pc::Registers&) {
             step = Next::transmit;
             break;
           case 3:  // line status
-            if (in(lsrReg)&lsrErrors) in(msrReg);
+            if (in(lsrReg) & lsrErrors) in(msrReg);
             step = Next::next;
             break;
           case 2:  // received data
@@ -227,15 +223,13 @@ void uartInterrupt(pc::Registers&) {
 }
 
 void rearm() {
-  if (doorState.dtrState == 0 && (in(ierReg)&0x02)) return;
+  if (doorState.dtrState == 0 && (in(ierReg) & 0x02)) return;
   startTransmitting();
 }
 
 // The queue always empties before its write index wraps: a byte for its
 // last slot waits while earlier bytes are still queued.
-bool queueRefuses() {
-  return q.txHead == lastSlot && q.txTail < lastSlot && q.txCount != 0;
-}
+bool queueRefuses() { return q.txHead == lastSlot && q.txTail < lastSlot && q.txCount != 0; }
 
 // A refused byte is counted, and the transmitter kept going unless the
 // caller or the modem holds it.
@@ -259,13 +253,9 @@ size_t queueText(const char* text) {
   return n;
 }
 
-bool abortHolds() {
-  return doorState.abortCheck == 1 && doorState.outputAbort == 1;
-}
+bool abortHolds() { return doorState.abortCheck == 1 && doorState.outputAbort == 1; }
 
-void keyPoll() {
-  doorKeyIs(0);
-}
+void keyPoll() { doorKeyIs(0); }
 
 // The text must stop: the carrier is gone while sending.
 bool carrierLostWhileSending() {
@@ -306,7 +296,7 @@ bool waitForRoom() {
 
 void fifoProbe() {
   out(fcrReg, 0xC1);
-  doorState.txBurst = (in(iirReg)&0x80) ? 15 : 1;
+  doorState.txBurst = (in(iirReg) & 0x80) ? 15 : 1;
   q.fifoFound = doorState.txBurst == 15;
 }
 
@@ -327,7 +317,7 @@ void uartRaiseDtr() {
 }
 
 void uartDropDtr() {
-  out(mcrReg, uint8_t(in(mcrReg)&0xF4));
+  out(mcrReg, uint8_t(in(mcrReg) & 0xF4));
   doorState.dtrState = 0;
 }
 
@@ -400,7 +390,7 @@ bool uartQueueByte(uint8_t byte) {
 }
 
 void uartRearmIfIdle() {
-  if (!(in(ierReg)&0x02)) rearm();
+  if (!(in(ierReg) & 0x02)) rearm();
 }
 
 void uartSendString(const char* text) {
@@ -487,7 +477,7 @@ uint16_t uartDrain() {
         break;
       }
       case Step::holdingEmpty:
-        if (in(lsrReg)&lsrThrEmpty) {
+        if (in(lsrReg) & lsrThrEmpty) {
           doorState.ctsLow = 0;
           return 0;
         }
