@@ -50,10 +50,24 @@ void prepare(const fs::path& dir) {
   writeFile(dir / "qvx.usr", "");
 }
 
+// How the door reaches the caller's line: the UART it drives itself, or an
+// int 14h driver that the environment installs and the port setting names.
+struct PortWay {
+  const char* name;
+  const char* driverSwitch;  // the environment switch that installs it, or null
+  const char* portSetting;   // the door's second argument, or null
+};
+constexpr PortWay directUart{"the directly driven 16550A", nullptr, nullptr};
+constexpr PortWay portWays[] = {
+    directUart,
+    {"the FOSSIL driver", "QVX_FOSSIL", "PORT:F:1"},
+    {"the \"DIGI\" driver", "QVX_DIGI", "PORT:DIGI:0"},
+};
+
 // A headless door in dir, its output thrown away; with a caller socket it
 // is wired to COM1 as descriptor 3.
 pid_t startHeadless(const std::string& program, const fs::path& dir, int callerSocket = -1,
-                    const char* config = "qvx.cfg") {
+                    const char* config = "qvx.cfg", const PortWay& way = directUart) {
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
@@ -64,9 +78,10 @@ pid_t startHeadless(const std::string& program, const fs::path& dir, int callerS
       dup2(callerSocket, 3);
       setenv("QVX_COM1", "fd:3:raw", 1);
     }
+    if (way.driverSwitch) setenv(way.driverSwitch, "1", 1);
     if (chdir(dir.c_str()) != 0) _exit(127);
     setenv("QVX_CONSOLE", "none", 1);
-    execl(program.c_str(), program.c_str(), config, static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), config, way.portSetting, static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
@@ -183,11 +198,12 @@ struct Caller {
   }
 };
 
-Caller startWithCaller(const std::string& program, const fs::path& dir) {
+Caller startWithCaller(const std::string& program, const fs::path& dir,
+                       const PortWay& way = directUart) {
   int pair[2];
   socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
   Caller c;
-  c.door = startHeadless(program, dir, pair[1], "remote.cfg");
+  c.door = startHeadless(program, dir, pair[1], "remote.cfg", way);
   close(pair[1]);
   c.fd = pair[0];
   return c;
@@ -214,6 +230,53 @@ void prepareRemote(const fs::path& dir) {
   writeFile(dir / "qvx.ins", instructions);
 }
 
+// What a socket pair like the caller's carries when one side writes 64 KiB
+// at a time, with the send buffer the door's line sets, and the other reads
+// as fast as it can; MB/s.
+double socketLimit() {
+  constexpr size_t chunk = 64 * 1024;
+  constexpr size_t total = size_t(1) << 30;
+  constexpr int doorSendBuffer = 8 * 1024;
+  int pair[2];
+  socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
+  setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &doorSendBuffer, sizeof doorSendBuffer);
+  auto start = Clock::now();
+  std::thread writer([&] {
+    std::vector<char> bytes(chunk, 'w');
+    for (size_t sent = 0; sent < total;) {
+      ssize_t n = write(pair[1], bytes.data(), std::min(chunk, total - sent));
+      if (n <= 0) break;
+      sent += size_t(n);
+    }
+    close(pair[1]);
+  });
+  std::vector<char> buffer(chunk);
+  size_t got = 0;
+  for (ssize_t n; (n = read(pair[0], buffer.data(), buffer.size())) > 0;) got += size_t(n);
+  writer.join();
+  close(pair[0]);
+  return double(got) / std::chrono::duration<double>(Clock::now() - start).count() / 1e6;
+}
+
+// The instructions through the door, by one way to the line, to a caller
+// who reads at full speed.
+void fastCaller(const std::string& program, const fs::path& dir, const PortWay& way,
+                double limit) {
+  Caller fast = startWithCaller(program, dir, way);
+  fast.readUntil("(y/N) >", 5000);
+  write(fast.fd, "y", 1);
+  auto start = Clock::now();
+  size_t bytes = fast.readUntil("Press (Enter) to continue", 120000);
+  double secs = std::chrono::duration<double>(Clock::now() - start).count();
+  double rate = double(bytes) / secs / 1e6;
+  std::printf("through %s to a caller reading at full speed: %.2f MB/s (%zu bytes in %.2f s; "
+              "target 30), %.1f%% of the socket's 64 KiB limit\n",
+              way.name, rate, bytes, secs, 100.0 * rate / limit);
+  std::printf("  its door: peak resident %.2f MiB\n", procKib(fast.door, "status", "VmHWM:") / 1024.0);
+  stop({fast.door});
+  close(fast.fd);
+}
+
 void callerOnASocket(const std::string& program, const fs::path& dir, int seconds) {
   prepareRemote(dir);
   Caller idle = startWithCaller(program, dir);
@@ -225,17 +288,9 @@ void callerOnASocket(const std::string& program, const fs::path& dir, int second
   stop({idle.door});
   close(idle.fd);
 
-  Caller fast = startWithCaller(program, dir);
-  fast.readUntil("(y/N) >", 5000);
-  write(fast.fd, "y", 1);
-  auto start = Clock::now();
-  size_t bytes = fast.readUntil("Press (Enter) to continue", 120000);
-  double secs = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("through the door to a caller reading at full speed: %.2f MB/s (%zu bytes in %.2f s; target 1)\n",
-              double(bytes) / secs / 1e6, bytes, secs);
-  std::printf("  its door: peak resident %.2f MiB\n", procKib(fast.door, "status", "VmHWM:") / 1024.0);
-  stop({fast.door});
-  close(fast.fd);
+  double limit = socketLimit();
+  std::printf("the same socket, 64 KiB writes with the door's send buffer: %.0f MB/s\n", limit);
+  for (const PortWay& way : portWays) fastCaller(program, dir, way, limit);
 
   Caller stalled = startWithCaller(program, dir);
   stalled.readUntil("(y/N) >", 5000);

@@ -16,6 +16,8 @@ class AnsiConsole {
   void put(uint8_t ch);
   // The attribute the driver writes characters with (07h after ESC[0m).
   uint8_t attribute() const { return attribute_; }
+  // Outside an escape sequence: the next printable character is written.
+  bool inText() const { return state_ == State::text; }
 
  private:
   enum class State { text, escape, csi };

@@ -30,6 +30,13 @@ class Line {
   virtual bool carrier() const = 0;  // DCD
   virtual bool clearToSend() const = 0;  // CTS
   virtual bool dataSetReady() const = 0;  // DSR
+  // The three at once, as MSR lays them out (CTS 10h, DSR 20h, DCD 80h):
+  // the UART looks at them on every register access, and a line that
+  // knows them together answers in one call.
+  virtual uint8_t modemSignals() const {
+    return uint8_t((clearToSend() ? 0x10 : 0) | (dataSetReady() ? 0x20 : 0) |
+                   (carrier() ? 0x80 : 0));
+  }
   // Modem signals to the line.
   virtual void setDataTerminalReady(bool on) = 0;  // DTR; dropping it hangs up
   virtual void setRequestToSend(bool on) = 0;      // RTS

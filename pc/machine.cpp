@@ -86,18 +86,36 @@ int64_t Machine::tickTime(uint64_t n) {
 // The BIOS and DOS defaults. Int 23h does nothing: DOS would end the
 // program, and every program of ours installs its own handler.
 void Machine::installBios() {
-  vectors_.fill([](Registers&) {});
-  vectors_[timerVector] = [this](Registers&) { outp(picCommand, nonSpecificEoi); };
-  vectors_[videoVector] = [this](Registers& r) { video_.service(r); };
-  vectors_[keyboardVector] = [this](Registers& r) { keyboard_.service(r); };
-  vectors_[dosVector] = [this](Registers& r) { dos_->service(r); };
-  vectors_[breakVector] = [](Registers&) {};
+  auto nothing = std::make_shared<const Handler>([](Registers&) {});
+  vectors_.fill(nothing);
+  for (uint8_t n : {timerVector, videoVector, keyboardVector, dosVector}) {
+    setVector(n, BiosService{this, n});
+  }
 }
 
-// The handler is copied first: it may replace its own vector while it runs.
+void BiosService::operator()(Registers& r) const {
+  switch (vector) {
+    case timerVector:
+      machine->outp(picCommand, nonSpecificEoi);
+      break;
+    case videoVector:
+      machine->video().service(r);
+      break;
+    case keyboardVector:
+      machine->keyboard().service(r);
+      break;
+    case dosVector:
+      machine->dos().service(r);
+      break;
+    default:
+      break;
+  }
+}
+
+// The handler is held first: it may replace its own vector while it runs.
 void Machine::intr(uint8_t n, Registers& r) {
-  Handler handler = vectors_[n];
-  if (handler) handler(r);
+  std::shared_ptr<const Handler> handler = vectors_[n];
+  if (handler && *handler) (*handler)(r);
 }
 
 uint8_t Machine::inp(uint16_t port) {

@@ -45,6 +45,20 @@ class PortDevice {
   virtual void write(uint16_t port, uint8_t value) = 0;
 };
 
+class Machine;
+
+// The machine's own service behind a vector (timer, video, keyboard, DOS),
+// as the BIOS and DOS install it. A hook that chains to one can tell it from
+// anybody else's handler with isBiosService.
+struct BiosService {
+  Machine* machine;
+  uint8_t vector;
+  void operator()(Registers& r) const;
+};
+inline bool isBiosService(const Handler& h) {
+  return h.target<BiosService>() != nullptr;
+}
+
 struct MachineOptions {
   std::unique_ptr<Clock> clock;      // simulated, from 01/01/1993, when none
   std::unique_ptr<Console> console;  // headless when none
@@ -72,8 +86,10 @@ class Machine {
   void setPortWiring(PortWiring* wiring) { portWiring_ = wiring; }
 
   // Vector table.
-  Handler getVector(uint8_t n) const { return vectors_[n]; }
-  void setVector(uint8_t n, Handler h) { vectors_[n] = std::move(h); }
+  Handler getVector(uint8_t n) const { return vectors_[n] ? *vectors_[n] : Handler{}; }
+  void setVector(uint8_t n, Handler h) {
+    vectors_[n] = h ? std::make_shared<const Handler>(std::move(h)) : nullptr;
+  }
   void intr(uint8_t n, Registers& r);
 
   // I/O ports; an address without a device reads FFh.
@@ -135,7 +151,9 @@ class Machine {
   Speaker speaker_;
   Pic pic_;
   std::unique_ptr<Dos> dos_;
-  std::array<Handler, 256> vectors_;
+  // Each entry is shared, so that a call holds its handler without copying
+  // it while the handler replaces its own vector.
+  std::array<std::shared_ptr<const Handler>, 256> vectors_;
   struct PortRange {
     uint16_t first, last;
     PortDevice* device;

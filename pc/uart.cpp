@@ -46,9 +46,14 @@ constexpr uint8_t msrDcd = 0x80;
 // A line bit moved down four places is its delta bit (DCTS, DDSR, DDCD).
 constexpr int msrDeltaShift = 4;
 
-constexpr size_t fifoDepth = 16;
-
 }  // namespace
+
+void UartFifo::compact() {
+  if (begin_ == 0) return;
+  std::copy(bytes_.begin() + long(begin_), bytes_.begin() + long(end_), bytes_.begin());
+  end_ -= begin_;
+  begin_ = 0;
+}
 
 Uart::Uart(Machine& machine, uint16_t base, int irq, Line* line, UartChip chip)
     : machine_(machine), base_(base), irq_(irq), line_(line), chip_(chip) {
@@ -64,15 +69,18 @@ Uart::~Uart() {
 
 // Every access first lets the line catch up, so that a loop polling LSR
 // sees its bit change. The output is looked at once after the register's
-// own effect and again after the line moved, so that a THR write or an RBR
-// read drops the interrupt and the transmitter emptying or the next byte
-// raises it afresh, as on the chip.
+// own effect and, where the effect moved bytes or modem lines, again after
+// the line moved, so that a THR write or an RBR read drops the interrupt and
+// the transmitter emptying or the next byte raises it afresh, as on the
+// chip. Any other access leaves nothing for the line to do.
 uint8_t Uart::read(uint16_t port) {
   settle();
   uint8_t value = 0xFF;
+  bool moved = false;
   switch (uint16_t(port - base_)) {
     case rbrThr:
-      value = dlab() ? dll_ : readRbr();
+      moved = !dlab();
+      value = moved ? readRbr() : dll_;
       break;
     case ierDlm:
       value = dlab() ? dlm_ : ier_;
@@ -99,18 +107,23 @@ uint8_t Uart::read(uint16_t port) {
       break;
   }
   updateInterrupt();
-  settle();
+  if (moved) settle();
   return value;
 }
 
 void Uart::write(uint16_t port, uint8_t value) {
+  // MCR written with the value it holds, as the driver does before every
+  // byte it sends, changes nothing on the chip or the line.
+  if (uint16_t(port - base_) == mcrReg && (value & mcrWritable) == mcr_) return;
   settle();
+  bool moved = false;
   switch (uint16_t(port - base_)) {
     case rbrThr:
       if (dlab()) {
         dll_ = value;
       } else {
         writeThr(value);
+        moved = true;
       }
       break;
     case ierDlm:
@@ -122,12 +135,13 @@ void Uart::write(uint16_t port, uint8_t value) {
       break;
     case iirFcr:
       writeFcr(value);
+      moved = true;
       break;
     case lcrReg:
       lcr_ = value;
       break;
     case mcrReg:
-      writeMcr(value);
+      moved = writeMcr(value);
       break;
     case scrReg:
       scr_ = value;
@@ -136,7 +150,7 @@ void Uart::write(uint16_t port, uint8_t value) {
       break;
   }
   updateInterrupt();
-  settle();
+  if (moved) settle();
 }
 
 void Uart::attachLine(Line* line) {
@@ -167,10 +181,7 @@ void Uart::receiveError(uint8_t lsrBits) {
 
 // An empty FIFO reads its last byte again.
 uint8_t Uart::readRbr() {
-  if (!rx_.empty()) {
-    lastReceived_ = rx_.front();
-    rx_.pop_front();
-  }
+  if (!rx_.empty()) lastReceived_ = rx_.pop();
   return lastReceived_;
 }
 
@@ -178,7 +189,7 @@ uint8_t Uart::readRbr() {
 // clears the THRE interrupt (8250 datasheet).
 void Uart::writeThr(uint8_t value) {
   threPending_ = false;
-  if (tx_.size() < fifoSize()) tx_.push_back(value);
+  if (tx_.size() < fifoSize()) tx_.push(value);
 }
 
 // Reading IIR while it reports THRE clears that interrupt (8250 datasheet).
@@ -219,13 +230,14 @@ void Uart::writeIer(uint8_t value) {
 // DTR and RTS reach the line when they change: the driver rewrites MCR for
 // every byte it sends. OUT2 is the PC adapter's interrupt gate; OUT1 and
 // loopback are kept but do nothing.
-void Uart::writeMcr(uint8_t value) {
+bool Uart::writeMcr(uint8_t value) {
   value &= mcrWritable;
   uint8_t changed = mcr_ ^ value;
   mcr_ = value;
-  if (!line_) return;
+  if (!line_) return false;
   if (changed & mcrDtr) line_->setDataTerminalReady(value & mcrDtr);
   if (changed & mcrRts) line_->setRequestToSend(value & mcrRts);
+  return changed & (mcrDtr | mcrRts);
 }
 
 // Reading LSR clears its error bits (8250 datasheet). With no shift
@@ -241,7 +253,7 @@ uint8_t Uart::readLsr() {
 // The lines as they are now and their changes since the last read, which
 // the read clears (8250 datasheet). RI and its trailing edge stay 0.
 uint8_t Uart::readMsr() {
-  uint8_t msr = uint8_t(modemLines() | msrDeltas_);
+  uint8_t msr = uint8_t(lastModem_ | msrDeltas_);  // the lines as the access's settle found them
   msrDeltas_ = 0;
   return msr;
 }
@@ -255,11 +267,10 @@ void Uart::sync() {
 // Only as many bytes as the FIFO has room for: the rest wait on the line.
 void Uart::receive() {
   if (!line_) return;
-  std::array<uint8_t, fifoDepth> bytes;
   while (rx_.size() < fifoSize() && line_->available() > 0) {
-    size_t n = line_->receive(bytes.data(), fifoSize() - rx_.size());
+    size_t n = line_->receive(rx_.back(), fifoSize() - rx_.size());
     if (n == 0) break;
-    rx_.insert(rx_.end(), bytes.begin(), bytes.begin() + long(n));
+    rx_.grow(n);
   }
 }
 
@@ -270,14 +281,12 @@ void Uart::transmit() {
   if (!line_) {
     tx_.clear();
   } else {
-    std::array<uint8_t, fifoDepth> bytes;
     while (!tx_.empty()) {
-      size_t n = std::min({tx_.size(), line_->room(), bytes.size()});
+      size_t n = std::min(tx_.size(), line_->room());
       if (n == 0) break;
-      std::copy_n(tx_.begin(), n, bytes.begin());
-      size_t taken = line_->send(bytes.data(), n);
+      size_t taken = line_->send(tx_.front(), n);
       if (taken == 0) break;
-      tx_.erase(tx_.begin(), tx_.begin() + long(taken));
+      tx_.drop(taken);
     }
   }
   if (tx_.empty()) threPending_ = true;
@@ -312,12 +321,7 @@ void Uart::settle() {
 }
 
 uint8_t Uart::modemLines() const {
-  if (!line_) return 0;
-  uint8_t lines = 0;
-  if (line_->clearToSend()) lines |= msrCts;
-  if (line_->dataSetReady()) lines |= msrDsr;
-  if (line_->carrier()) lines |= msrDcd;
-  return lines;
+  return line_ ? uint8_t(line_->modemSignals() & (msrCts | msrDsr | msrDcd)) : 0;
 }
 
 bool Uart::dlab() const {

@@ -4,8 +4,9 @@
 // nothing (no carrier).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 
 #include "pc/line.h"
 #include "pc/machine.h"
@@ -13,6 +14,40 @@
 namespace pc {
 
 enum class UartChip { uart8250, uart16550A };
+
+// The 16550A's 16-byte FIFO, or the 8250's one holding register: bytes in
+// order, kept in one piece at the front so that the line reads into it and
+// sends from it directly.
+class UartFifo {
+ public:
+  static constexpr size_t depth = 16;
+  bool empty() const { return begin_ == end_; }
+  size_t size() const { return end_ - begin_; }
+  uint8_t pop() {
+    uint8_t byte = bytes_[begin_];
+    drop(1);
+    return byte;
+  }
+  void push(uint8_t byte) { *back() = byte, ++end_; }
+  const uint8_t* front() const { return bytes_.data() + begin_; }
+  void drop(size_t n) {
+    begin_ += n;
+    if (begin_ == end_) begin_ = end_ = 0;
+  }
+  // Where the next bytes go; grow says how many went there.
+  uint8_t* back() {
+    compact();
+    return bytes_.data() + end_;
+  }
+  void grow(size_t n) { end_ += n; }
+  void clear() { begin_ = end_ = 0; }
+
+ private:
+  void compact();
+
+  std::array<uint8_t, depth> bytes_{};
+  size_t begin_ = 0, end_ = 0;
+};
 
 class Uart final : public PortDevice, public HostSource {
  public:
@@ -59,7 +94,8 @@ class Uart final : public PortDevice, public HostSource {
   uint8_t readIir();
   void writeFcr(uint8_t value);
   void writeIer(uint8_t value);
-  void writeMcr(uint8_t value);
+  // True when DTR or RTS changed, which the line may answer.
+  bool writeMcr(uint8_t value);
   uint8_t readLsr();
   uint8_t readMsr();
 
@@ -75,7 +111,7 @@ class Uart final : public PortDevice, public HostSource {
   // sync, then the interrupt output as it now stands.
   void settle();
   uint8_t modemLines() const;
-  size_t fifoSize() const { return fifoOn_ ? 16 : 1; }
+  size_t fifoSize() const { return fifoOn_ ? UartFifo::depth : 1; }
   bool dlab() const;
 
   Machine& machine_;
@@ -83,8 +119,8 @@ class Uart final : public PortDevice, public HostSource {
   int irq_;
   Line* line_;
   UartChip chip_;
-  std::deque<uint8_t> rx_;
-  std::deque<uint8_t> tx_;
+  UartFifo rx_;
+  UartFifo tx_;
   uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0, dll_ = 0, dlm_ = 0;
   uint8_t lastReceived_ = 0;      // RBR reads it again while the FIFO is empty
   uint8_t lineStatusErrors_ = 0;  // overrun etc., cleared by reading LSR

@@ -77,10 +77,14 @@ void Video::scrollUp(int lines, uint8_t attr, int top, int left, int bottom, int
   if (top > bottom || left > right) return;
   int height = bottom - top + 1;
   if (lines == 0 || lines > height) lines = height;
+  int width = right - left + 1;
   for (int row = top; row <= bottom; ++row) {
     int from = row + lines;
-    for (int column = left; column <= right; ++column) {
-      cells_[row][column] = from <= bottom ? cells_[from][column] : Cell{' ', attr};
+    Cell* to = cells_[row].data() + left;
+    if (from <= bottom) {
+      std::copy_n(cells_[from].data() + left, width, to);
+    } else {
+      std::fill_n(to, width, Cell{' ', attr});
     }
   }
   ++generation_;

@@ -38,6 +38,14 @@ class Video {
   // frames that look the same.
   uint64_t generation() const { return generation_; }
 
+  // What service 09h with a count of 1 and then service 02h to the next
+  // column do, for a cursor short of the last column.
+  void putAndAdvance(uint8_t ch, uint8_t attr) {
+    cells_[row_][column_] = Cell{ch, attr};
+    ++generation_;
+    setCursor(row_, column_ + 1);
+  }
+
   // Called for a teletype BEL.
   void setBell(std::function<void()> bell) { bell_ = std::move(bell); }
 

@@ -1,5 +1,7 @@
 #include "door/serial/uart_driver.h"
 
+#include <cstddef>
+
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/driver_calls.h"
@@ -231,6 +233,32 @@ void rearm() {
   startTransmitting();
 }
 
+// The queue always empties before its write index wraps: a byte for its
+// last slot waits while earlier bytes are still queued.
+bool queueRefuses() { return q.txHead == lastSlot && q.txTail < lastSlot && q.txCount != 0; }
+
+// A refused byte is counted, and the transmitter kept going unless the
+// caller or the modem holds it.
+void refuse() {
+  ++doorState.txRefused;
+  if (!(doorState.xoffHeld || doorState.ctsLow)) rearm();
+}
+
+// Queues the text up to its end or up to the byte the queue refuses, with
+// interrupts off throughout, and arms nothing: the caller arms the
+// transmitter once, so that each of its interrupts fills the FIFO. How many
+// bytes went in.
+size_t queueText(const char* text) {
+  pc::InterruptsOff off;
+  size_t n = 0;
+  for (; text[n] != 0 && !queueRefuses(); ++n) {
+    q.tx[q.txHead] = uint8_t(text[n]);
+    q.txHead = uint16_t((q.txHead + 1) % txSize);
+    ++q.txCount;
+  }
+  return n;
+}
+
 bool abortHolds() { return doorState.abortCheck == 1 && doorState.outputAbort == 1; }
 
 void keyPoll() { doorKeyIs(0); }
@@ -353,9 +381,8 @@ void uartClose() {
 }
 
 bool uartQueueByte(uint8_t byte) {
-  if (q.txHead == lastSlot && q.txTail < lastSlot && q.txCount != 0) {
-    ++doorState.txRefused;
-    if (!(doorState.xoffHeld || doorState.ctsLow)) rearm();
+  if (queueRefuses()) {
+    refuse();
     return false;
   }
   q.tx[q.txHead] = byte;
@@ -378,14 +405,17 @@ void uartSendString(const char* text) {
   for (const char* p = text; *p;) {
     if (!refused) {
       if (abortHolds()) break;
-      if (uartQueueByte(uint8_t(*p))) {
-        ++p;
+      size_t queued = queueText(p);
+      p += queued;
+      if (queued > 0) {
+        rearm();
         retried = false;
-        continue;
       }
+      if (*p == 0) break;
+      refuse();
       // Refused again after a wait: CTS still holds the queue full, so the
       // line must drain before the next try.
-      if (retried) pc::idle();
+      if (retried && queued == 0) pc::idle();
     }
     refused = false;
     if (!waitForRoom()) break;

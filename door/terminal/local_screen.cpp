@@ -39,6 +39,21 @@ void placeCursor(int row, int column) {  // 0-based, through the hooks
   video(0x02, 0, 0, uint16_t(row << 8 | column));
 }
 
+// A printable character that the hooks would only pass on, written as the
+// BIOS would leave it: the cell, the cursor one column on, and the
+// attribute the video hook notes for every write. False when the character
+// needs the services: a control code, the last column, a cursor below the
+// window.
+bool writeDirect(uint8_t ch, uint8_t attr) {
+  pc::Video& v = pc::machine().video();
+  if (ch < ' ' || v.cursorColumn() >= lastColumn || v.cursorRow() > doorState.windowBottom) {
+    return false;
+  }
+  v.putAndAdvance(ch, attr);
+  doorState.localAttribute = attr;
+  return true;
+}
+
 }  // namespace
 
 void localPutChar(uint8_t ch) {
@@ -51,7 +66,11 @@ void localPutChar(uint8_t ch) {
 }
 
 void localEcho(const char* text) {
-  for (const char* p = text; *p; ++p) localPutChar(uint8_t(*p));
+  bool direct = screenHooksAlone();
+  for (const char* p = text; *p; ++p) {
+    uint8_t ch = uint8_t(*p);
+    if (!(direct && writeDirect(ch, doorState.localAttribute))) localPutChar(ch);
+  }
 }
 
 void localWrite(const char* text) {
@@ -74,7 +93,12 @@ void localDosChar(uint8_t ch) {
 }
 
 void localEchoAnsi(const char* text) {
-  for (const char* p = text; *p; ++p) localDosChar(uint8_t(*p));
+  bool direct = screenHooksAlone();
+  pc::AnsiConsole& ansi = pc::machine().ansi();
+  for (const char* p = text; *p; ++p) {
+    uint8_t ch = uint8_t(*p);
+    if (!(direct && ansi.inText() && writeDirect(ch, ansi.attribute()))) localDosChar(ch);
+  }
 }
 
 void localAdvance() {

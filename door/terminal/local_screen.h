@@ -32,5 +32,10 @@ void screenBlank();
 // removeScreenHooks.
 void installScreenHooks();
 void removeScreenHooks();
+// True while int 10h and int 21h hold the door's hooks and those chain
+// straight to the BIOS and DOS: nobody else sees the local output on its
+// way, so the door may write the cells itself where the hooks would only
+// pass the write on.
+bool screenHooksAlone();
 
 }  // namespace door

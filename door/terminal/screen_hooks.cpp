@@ -106,6 +106,17 @@ void dosHook(pc::Registers& r) {
 
 }  // namespace
 
+bool screenHooksAlone() {
+  using Plain = void (*)(pc::Registers&);
+  auto is = [](uint8_t vector, Plain hook) {
+    pc::Handler h = pc::getVector(vector);
+    const Plain* target = h.target<Plain>();
+    return target && *target == hook;
+  };
+  return previousVideo && previousDos && pc::isBiosService(previousVideo) &&
+         pc::isBiosService(previousDos) && is(0x10, videoHook) && is(0x21, dosHook);
+}
+
 void installScreenHooks() {
   previousVideo = pc::getVector(0x10);
   previousDos = pc::getVector(0x21);

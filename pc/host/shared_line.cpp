@@ -18,6 +18,7 @@ class SharedLine::Tap final : public Line {
   bool carrier() const override { return line().carrier(); }
   bool clearToSend() const override { return line().clearToSend(); }
   bool dataSetReady() const override { return line().dataSetReady(); }
+  uint8_t modemSignals() const override { return line().modemSignals(); }
   void setDataTerminalReady(bool on) override {
     if (on) take();
     line().setDataTerminalReady(on);

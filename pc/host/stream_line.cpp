@@ -87,6 +87,13 @@ bool StreamLine::clearToSend() const {
   return !connected_ || output_.size() < bufferBound;
 }
 
+// DSR and DCD are the connection; CTS as clearToSend says.
+uint8_t StreamLine::modemSignals() const {
+  constexpr uint8_t cts = 0x10, dsrAndDcd = 0xA0;
+  if (!connected_) return cts;
+  return uint8_t(dsrAndDcd | (output_.size() < bufferBound ? cts : 0));
+}
+
 void StreamLine::setDataTerminalReady(bool on) {
   bool dropped = dataTerminalReady_ && !on;
   dataTerminalReady_ = on;

@@ -53,6 +53,7 @@ class StreamLine : public Line {
   // sent (EAGAIN), and rises when it drains.
   bool clearToSend() const override;
   bool dataSetReady() const override { return connected_; }
+  uint8_t modemSignals() const override;
   // Dropping DTR (on to off) hangs up.
   void setDataTerminalReady(bool on) override;
   // There is no modem to pause the caller: while RTS is low the line hands

@@ -24,6 +24,8 @@ class TtyLine final : public StreamLine {
   bool carrier() const override;
   bool clearToSend() const override;
   bool dataSetReady() const override;
+  // The device's own three, not the stream's.
+  uint8_t modemSignals() const override { return Line::modemSignals(); }
   // Only a change is passed on: the device was opened with DTR and RTS up,
   // and a caller already on the line stays there until DTR really drops.
   void setDataTerminalReady(bool on) override;

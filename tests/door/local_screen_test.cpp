@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "door/bbs/door_state.h"
 #include "door/terminal/output.h"
@@ -281,3 +282,60 @@ TEST_F(LocalScreenTest, BlankScreenClearsAllRowsAndOpensTheWindowToTheWholeScree
 }
 
 }  // namespace
+
+// The door writes plain characters into the cells itself while its hooks
+// sit alone on int 10h and int 21h; the cells, the cursor and the local
+// attribute come out as when every character goes through the services,
+// which it does as soon as anybody else hooks int 10h.
+TEST_F(LocalScreenTest, TextLeavesTheSameScreenWhetherOrNotAnotherHookWatches) {
+  struct Case {
+    const char* name;
+    bool ansi;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"plain, past the window's last row", false, full('p') + "\r\nq\ar\b s\t" + full('t')},
+      {"ansi colours and moves", true, "\033[1;33mab\033[5;78Hcdef\033[0mg\033[23;79Hhij"},
+      {"ansi clear and text", true, "\033[2J" + full('u') + "v\033[K\r\nw"},
+  };
+  auto cells = [this] {
+    std::vector<pc::Cell> all;
+    for (int r = 0; r < pc::Video::rows; ++r) {
+      for (int c = 0; c < pc::Video::columns; ++c) all.push_back(machine().video().cell(r, c));
+    }
+    return all;
+  };
+  auto show = [](const Case& c) {
+    if (c.ansi) {
+      door::doorPrintAnsi(c.text.c_str());
+    } else {
+      door::doorPrint(c.text.c_str());
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    paintScreen();
+    door::setCursor(22, 3);
+    doorState.localAttribute = 0x1E;
+    int writes = 0;
+    pc::Handler door = pc::getVector(0x10);
+    pc::setVector(0x10, [&](pc::Registers& r) {
+      if (r.ah() == 0x09) ++writes;
+      door(r);
+    });
+    show(c);
+    pc::setVector(0x10, door);
+    std::vector<pc::Cell> watched = cells();
+    int watchedRow = cursorRow(), watchedColumn = cursorColumn();
+    uint8_t watchedAttribute = doorState.localAttribute;
+    EXPECT_GE(writes, 3);
+
+    paintScreen();
+    door::setCursor(22, 3);
+    doorState.localAttribute = 0x1E;
+    show(c);
+    EXPECT_TRUE(cells() == watched);
+    expectCursor(watchedRow, watchedColumn);
+    EXPECT_EQ(doorState.localAttribute, watchedAttribute);
+  }
+}

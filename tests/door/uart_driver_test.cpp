@@ -92,6 +92,24 @@ TEST_F(UartDriverTest, FifoDecidesTheBurst) {
   EXPECT_EQ(line.sent(), "one at a time");
 }
 
+// A text is queued whole before the transmitter is armed, so that each
+// transmitter interrupt fills the 16550A's FIFO: a text of three bursts
+// costs at most three interrupts, not one for each byte.
+TEST_F(UartDriverTest, ATextLeavesInFifoBursts) {
+  open();
+  int interrupts = 0;
+  pc::Handler driver = machine().getVector(doorState.uartVector);
+  machine().setVector(doorState.uartVector, [&](pc::Registers& r) {
+    ++interrupts;
+    driver(r);
+  });
+  std::string text(3 * 15, 't');
+  door::serialSendString(text.c_str());
+  run(100);
+  EXPECT_EQ(line.sent(), text);
+  EXPECT_LE(interrupts, 3);
+}
+
 TEST_F(UartDriverTest, TextReachesTheCallerAndKeysComeBack) {
   open();
   door::serialSendString("hello, caller");

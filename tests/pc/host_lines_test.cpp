@@ -198,6 +198,25 @@ TEST_P(HostLineSocket, CtsFallsWhileTheCallerDoesNotReadAndNothingIsLost) {
   EXPECT_EQ(read, std::string(taken, 'x'));
 }
 
+// The UART asks for the three modem signals at once on every register
+// access: they say what the three single answers say, connected, held back
+// by a caller who does not read, and after the end of input.
+TEST_P(HostLineSocket, ModemSignalsTogetherAgreeWithEachAlone) {
+  auto alone = [this] {
+    return uint8_t((line->clearToSend() ? 0x10 : 0) | (line->dataSetReady() ? 0x20 : 0) |
+                   (line->carrier() ? 0x80 : 0));
+  };
+  line->service();
+  EXPECT_EQ(line->modemSignals(), 0xB0);
+  sendUntilHeldBack(*line, 'x');
+  EXPECT_EQ(line->modemSignals(), 0xA0);
+  EXPECT_EQ(line->modemSignals(), alone());
+  caller.reset();
+  line->service();
+  EXPECT_EQ(line->modemSignals(), 0x10);
+  EXPECT_EQ(line->modemSignals(), alone());
+}
+
 // A line without a modem has RTS too: while the door holds it low the line
 // hands over nothing and takes nothing from the descriptor, so the kernel
 // keeps what the caller sends; once it rises, everything comes in order.
