@@ -29,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A refusal names the variable at fault.
   qvxfuzz::check(error.empty() || error.starts_with("QVX_"), "the error names its variable");
   if (!error.empty()) return 0;
-  for (const pc::host::LineSpec& spec : wiring.com) {
+  for (const pc::host::LineSpec& setting : wiring.com) {
     using pc::host::LineKind;
-    const bool onFd = spec.kind == LineKind::telnetFd || spec.kind == LineKind::rawFd;
-    qvxfuzz::check(!onFd || spec.fd >= 0, "a descriptor line has a descriptor");
-    qvxfuzz::check(spec.kind != LineKind::tty || !spec.path.empty(), "a device line has a path");
-    qvxfuzz::check(spec.kind != LineKind::listen || !spec.host.empty(), "a listener has a host");
+    const bool onFd = setting.kind == LineKind::telnetFd || setting.kind == LineKind::rawFd;
+    qvxfuzz::check(!onFd || setting.fd >= 0, "a descriptor line has a descriptor");
+    qvxfuzz::check(setting.kind != LineKind::tty || !setting.path.empty(), "a device line has a path");
+    qvxfuzz::check(setting.kind != LineKind::listen || !setting.host.empty(), "a listener has a host");
   }
   return 0;
 }
