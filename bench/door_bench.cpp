@@ -22,31 +22,20 @@
 #include <thread>
 #include <vector>
 
-#include "setup/quiz_config.h"
+#include "bench/bench_files.h"
 #include "tests/support/pty_session.h"
 
 namespace {
 
+using bench::writeFile;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A door directory with a local-login caller.
 void prepare(const fs::path& dir) {
-  setup::QuizConfig c;
-  std::strcpy(c.bbsSystemFile, "DOOR.SYS");
-  std::strcpy(c.bbsName, "Bench BBS");
-  std::strcpy(c.sysopName, "Sam Sysop");
-  c.roundsPerDay = 3;
-  auto record = setup::encodeConfig(c);
-  writeFile(dir / "qvx.cfg", std::string(record.begin(), record.end()));
-  std::string doorSys = "COM0:\r\n0\r\n8\r\n1\r\n19200\r\nY\r\nN\r\nN\r\nN\r\nBENCH CALLER\r\n";
-  doorSys += "TOWN\r\n\r\n\r\n\r\n30\r\n0\r\n\r\n3600\r\n60\r\nGR\r\n23\r\n";
-  for (int i = 22; i <= 31; ++i) doorSys += i == 26 ? "5\r\n" : "\r\n";
-  writeFile(dir / "door.sys", doorSys);
+  writeFile(dir / "qvx.cfg", bench::benchConfig("DOOR.SYS"));
+  writeFile(dir / "door.sys", bench::benchDoorSys("COM0:", "0"));
   writeFile(dir / "qvx.usr", "");
 }
 
@@ -212,17 +201,9 @@ Caller startWithCaller(const std::string& program, const fs::path& dir,
 // A second door directory whose caller is on COM1 with no page length, and
 // instructions of about 4 MB.
 void prepareRemote(const fs::path& dir) {
-  setup::QuizConfig c;
-  std::strcpy(c.bbsSystemFile, "REMOTE/DOOR.SYS");
-  std::strcpy(c.bbsName, "Bench BBS");
-  c.roundsPerDay = 3;
-  auto record = setup::encodeConfig(c);
-  writeFile(dir / "remote.cfg", std::string(record.begin(), record.end()));
+  writeFile(dir / "remote.cfg", bench::benchConfig("REMOTE/DOOR.SYS"));
   fs::create_directory(dir / "remote");
-  std::string doorSys = "COM1:\r\n19200\r\n8\r\n1\r\n19200\r\nY\r\nN\r\nN\r\nN\r\nBENCH CALLER\r\n";
-  doorSys += "TOWN\r\n\r\n\r\n\r\n30\r\n0\r\n\r\n3600\r\n60\r\nGR\r\n0\r\n";
-  for (int i = 22; i <= 31; ++i) doorSys += i == 26 ? "5\r\n" : "\r\n";
-  writeFile(dir / "remote" / "door.sys", doorSys);
+  writeFile(dir / "remote" / "door.sys", bench::benchDoorSys("COM1:", "19200", 0));
   std::string instructions;
   while (instructions.size() < 4'000'000) {
     instructions += "A line of the instructions, long enough to be like real text on screen.\r\n";

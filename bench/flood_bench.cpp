@@ -21,15 +21,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "setup/quiz_config.h"
+#include "bench/bench_files.h"
+
 
 namespace {
+
+using bench::writeFile;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -41,24 +43,10 @@ constexpr auto answerTimeout = std::chrono::seconds(300);
 // The end of the feedback to an answer, right or wrong (CP437 175 closes it).
 const std::string answerShown = "CORRECT \xAF";
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A door directory with a caller on COM1 and the shipped banks.
 void prepare(const fs::path& dir) {
-  setup::QuizConfig c;
-  std::strcpy(c.bbsSystemFile, "DOOR.SYS");
-  std::strcpy(c.bbsName, "Bench BBS");
-  std::strcpy(c.sysopName, "Sam Sysop");
-  c.roundsPerDay = 3;
-  c.topScoreCount = 10;
-  auto record = setup::encodeConfig(c);
-  writeFile(dir / "qvx.cfg", std::string(record.begin(), record.end()));
-  std::string doorSys = "COM1:\r\n19200\r\n8\r\n1\r\n19200\r\nY\r\nN\r\nN\r\nN\r\nBENCH CALLER\r\n";
-  doorSys += "TOWN\r\n\r\n\r\n\r\n30\r\n0\r\n\r\n3600\r\n60\r\nGR\r\n23\r\n";
-  for (int i = 22; i <= 31; ++i) doorSys += i == 26 ? "5\r\n" : "\r\n";
-  writeFile(dir / "door.sys", doorSys);
+  writeFile(dir / "qvx.cfg", bench::benchConfig("DOOR.SYS", 10));
+  writeFile(dir / "door.sys", bench::benchDoorSys("COM1:", "19200"));
   writeFile(dir / "qvx.usr", "");
   for (const char* shown : {"qvx.ins", "category.ans"}) {
     fs::copy_file(fs::path(QVX_SOURCE_DIR) / "data" / shown, dir / shown);

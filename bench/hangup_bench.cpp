@@ -19,19 +19,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "setup/quiz_config.h"
+#include "bench/bench_files.h"
 #include "tests/support/bank_fixture.h"
 #include "tests/support/caller_terminal.h"
-#include "tests/support/door_fixture.h"
 #include "tests/support/door_process.h"
 
 namespace {
+
+using bench::writeFile;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -43,23 +43,10 @@ constexpr int bankQuestions = 40;
 constexpr auto exitWait = std::chrono::milliseconds(30'000);
 constexpr const char* titlePrompt = "Do You Need Game Instructions? (y/N) >";
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A door directory with a caller on COM1 at 19200.
 void prepare(const fs::path& dir) {
-  setup::QuizConfig c;
-  std::strcpy(c.bbsSystemFile, "DOOR.SYS");
-  std::strcpy(c.bbsName, "Bench BBS");
-  std::strcpy(c.sysopName, "Sam Sysop");
-  c.roundsPerDay = 3;
-  auto record = setup::encodeConfig(c);
-  writeFile(dir / "qvx.cfg", std::string(record.begin(), record.end()));
-  std::string doorSys = qvxtest::DoorFixture::localDoorSys("BENCH CALLER");
-  doorSys.replace(0, 5, "COM1:");
-  doorSys.replace(7, 1, "19200");
-  writeFile(dir / "door.sys", doorSys);
+  writeFile(dir / "qvx.cfg", bench::benchConfig("DOOR.SYS"));
+  writeFile(dir / "door.sys", bench::benchDoorSys("COM1:", "19200"));
   writeFile(dir / "ntertain.dat", qvxtest::makeBank(bankQuestions));
   writeFile(dir / "category.ans", "Categories\r\n");
   writeFile(dir / "qvx.usr", "");
