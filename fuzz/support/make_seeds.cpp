@@ -11,6 +11,7 @@
 #include "fuzz/support/fuzz_run.h"
 #include "fuzz/support/visit.h"
 #include "game/question_bank.h"
+#include "tests/support/pcboard_bytes.h"
 #include "tests/support/record_bytes.h"
 #include "tools/quizbank/bank_source.h"
 
@@ -22,7 +23,6 @@ namespace fs = std::filesystem;
 enum DropFileName : char { pcboardSys, callInfoBbs, dorInfoDef, doorSys, genericSys, door32Sys };
 
 constexpr size_t pcboardOldSize = 128;
-constexpr size_t pcboardNewSize = 129;
 // 3600 seconds allowed, as a Microsoft Binary Format single.
 constexpr char hourAllowed[] = "\x00\x00\x61\x8C";
 constexpr size_t seedQuestions = 20;
@@ -68,37 +68,12 @@ std::string olderPcboard() {
   return b;
 }
 
-std::string newerPcboard() {
-  std::string b(pcboardNewSize, ' ');
-  b.replace(0, 8, "-1 0 0 0");
-  b[9] = '1';
-  b[11] = 'Y';
-  b.replace(13, 5, "19200");
-  b.replace(18, 5, "2400 ");
-  b[23] = 7;
-  b[24] = 0;
-  b.replace(25, 4, "JOHN");
-  b.replace(56, 5, "09:30");
-  b[78] = 5;
-  b[79] = 0;
-  b.replace(84, 25, "JOHN SMITH               ");
-  b[109] = 30;
-  b[110] = 0;
-  b[111] = 3;
-  b.replace(112, 5, "10:10");
-  b[117] = '1';
-  b[119] = '0';
-  b[125] = '1';
-  b[128] = 1;
-  return b;
-}
-
 void dropFileSeeds(Seeds& s) {
   auto add = [&](const char* name, DropFileName kind, const std::string& bytes) {
     s.add("drop_file", name, std::string(1, kind) + bytes);
   };
   add("pcboard-older", pcboardSys, olderPcboard());
-  add("pcboard-newer", pcboardSys, newerPcboard());
+  add("pcboard-newer", pcboardSys, qvxtest::newerPcboardBytes());
   add("door-sys-local", doorSys, qvxfuzz::visitDoorSys(qvxfuzz::Caller::local));
   add("door-sys-com1", doorSys, qvxfuzz::visitDoorSys(qvxfuzz::Caller::onCom1));
   add("dorinfo", dorInfoDef,

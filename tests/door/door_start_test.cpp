@@ -12,6 +12,7 @@
 #include "door/terminal/local_screen.h"
 #include "pc/machine.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/pcboard_bytes.h"
 
 namespace {
 
@@ -31,32 +32,7 @@ class DoorStartTest : public qvxtest::DoorFixture {
   char pathBuffer[64] = {};
 };
 
-// A newer-layout PCBOARD.SYS of 129 bytes with a caller in it.
-std::string newerPcboard() {
-  std::string b(129, ' ');
-  b.replace(0, 8, "-1 0 0 0");
-  b[9] = '1';    // error corrected
-  b[11] = 'Y';   // colour
-  b.replace(13, 5, "19200");
-  b.replace(18, 5, "2400 ");
-  b[23] = 7;
-  b[24] = 0;
-  b.replace(25, 4, "JOHN");
-  b.replace(56, 5, "09:30");
-  b[78] = 5;
-  b[79] = 0;
-  b.replace(84, 25, "JOHN SMITH               ");
-  b[109] = 30;
-  b[110] = 0;
-  b[111] = 3;
-  b.replace(112, 5, "10:10");
-  b[114] = ':';
-  b[117] = '1';  // event active
-  b[119] = '0';  // not sliding
-  b[125] = '1';
-  b[128] = 1;
-  return b;
-}
+using qvxtest::newerPcboardBytes;
 
 TEST_F(DoorStartTest, PathWithNoKnownNameIsRefusedBeforeAnyFileIsOpened) {
   EXPECT_EQ(start("c:/bbs/users.dat"), 3);
@@ -135,7 +111,7 @@ TEST_F(DoorStartTest, CtrlBreakSetsDoorExit) {
 }
 
 TEST_F(DoorStartTest, PcboardEventAheadCutsTheTimeAndWarns) {
-  writeFile("PCBOARD.SYS", newerPcboard());
+  writeFile("PCBOARD.SYS", newerPcboardBytes());
   ASSERT_EQ(start("pcboard.sys"), 0);
   EXPECT_EQ(doorState.dropFileKind, door::DropFileKind::pcboardNew);
   EXPECT_EQ(callerInfo.minutesLeft, 10);
@@ -143,7 +119,7 @@ TEST_F(DoorStartTest, PcboardEventAheadCutsTheTimeAndWarns) {
 }
 
 TEST_F(DoorStartTest, PcboardIsWrittenBackInPlaceWithCreditAndMinutesLeft) {
-  std::string file = newerPcboard();
+  std::string file = newerPcboardBytes();
   file[117] = '0';  // no event
   file += "tail";  // bytes past the layout stay as they are
   writeFile("pcboard.sys", file);
@@ -191,7 +167,7 @@ TEST_F(DoorStartTest, OlderPcboardSpeedLocaMakesALocalLogin) {
 }
 
 TEST_F(DoorStartTest, PcboardIsHeldWithSharingDeniedForTheWholeCall) {
-  writeFile("pcboard.sys", newerPcboard());
+  writeFile("pcboard.sys", newerPcboardBytes());
   ASSERT_EQ(start("pcboard.sys"), 0);
   pid_t child = fork();
   if (child == 0) {
