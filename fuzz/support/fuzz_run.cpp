@@ -15,6 +15,7 @@
 #include "door/terminal/keys.h"
 #include "game/game_state.h"
 #include "records/score_table.h"
+#include "tests/support/single_instances.h"
 
 namespace qvxfuzz {
 namespace {
@@ -55,15 +56,6 @@ void emptyScratchDir() {
   }
 }
 
-void resetSingleInstances() {
-  door::resetDoor();
-  door::tickCounters = door::TickCounters{};
-  door::keyHooks = door::KeyHooks{};
-  door::uartQueues = door::UartQueues{};
-  game::resetGame();
-  records::scoreTable = records::ScoreTable{};
-}
-
 }  // namespace
 
 FuzzRun::FuzzRun() {
@@ -71,11 +63,11 @@ FuzzRun::FuzzRun() {
   pc::MachineOptions options;
   options.clock = pc::makeSimulatedClock(visitDay);
   machine_ = std::make_unique<pc::Machine>(std::move(options));
-  resetSingleInstances();
+  qvxtest::resetSingleInstances();
 }
 
 FuzzRun::~FuzzRun() {
-  resetSingleInstances();
+  qvxtest::resetSingleInstances();
   machine_.reset();
 }
 

@@ -15,6 +15,7 @@
 #include "game/game_state.h"
 #include "records/score_table.h"
 #include "pc/program.h"
+#include "tests/support/single_instances.h"
 
 namespace qvxtest {
 namespace {
@@ -43,12 +44,7 @@ DoorFixture::DoorFixture() {
   options.clock = pc::makeSimulatedClock({2026, 12, 22, 2, 10, 0, 0, 0});
   options.console = std::make_unique<BellCounter>(bells_);
   machine_ = std::make_unique<pc::Machine>(std::move(options));
-  door::resetDoor();
-  door::tickCounters = door::TickCounters{};
-  door::keyHooks = door::KeyHooks{};
-  door::uartQueues = door::UartQueues{};
-  game::resetGame();
-  records::scoreTable = records::ScoreTable{};
+  resetSingleInstances();
 }
 
 DoorFixture::~DoorFixture() {

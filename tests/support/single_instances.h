@@ -1,0 +1,24 @@
+// The door's and the game's single instances back to their start, as a new
+// run of the program finds them: what a test or a fuzz run does before the
+// door starts again in the same process.
+#pragma once
+
+#include "door/bbs/door_state.h"
+#include "door/serial/uart_driver.h"
+#include "door/terminal/clock_tick.h"
+#include "door/terminal/keys.h"
+#include "game/game_state.h"
+#include "records/score_table.h"
+
+namespace qvxtest {
+
+inline void resetSingleInstances() {
+  door::resetDoor();
+  door::tickCounters = door::TickCounters{};
+  door::keyHooks = door::KeyHooks{};
+  door::uartQueues = door::UartQueues{};
+  game::resetGame();
+  records::scoreTable = records::ScoreTable{};
+}
+
+}  // namespace qvxtest
