@@ -38,6 +38,9 @@ void limitSocketBuffer(int fd, int option, int bytes) {
 
 // What one read from the host asks for at most.
 constexpr size_t readChunk = 512;
+// What one service reads at most in a flood, so that a caller who sends
+// faster than the door reads still lets the door go on.
+constexpr size_t floodReadPerService = 1 << 20;
 // How much send lets gather before it writes.
 constexpr size_t flushAt = StreamLine::bufferBound / 2;
 
@@ -150,21 +153,43 @@ void StreamLine::lose() {
   output_.clear();
 }
 
+size_t StreamLine::readLimit() const {
+  if (flooding_) return bufferBound;
+  return requestToSend_ ? bufferBound - input_.size() : 0;
+}
+
+// A caller more than the flood bound ahead of the door is flooding it: what
+// waits on the host (megabytes in the caller's own kernel over TCP) would
+// take the door seconds to work through key by key before it heard the next
+// real one. Until the door catches up, the line reads whatever comes and
+// keeps only the newest bufferBound bytes, as a modem whose buffer overruns
+// loses bytes, so that the caller's last key is heard soon after the flood.
 void StreamLine::fill() {
   uint8_t chunk[readChunk];
-  while (connected_) {
+  for (size_t read = 0; connected_ && read < floodReadPerService;) {
     size_t limit = std::min(readLimit(), sizeof chunk);
     if (limit == 0) return;
-    ssize_t n = read(ends_.in, chunk, limit);
+    ssize_t n = ::read(ends_.in, chunk, limit);
     if (n > 0) {
       decode(chunk, size_t(n));
+      took(size_t(n));
+      read += size_t(n);
     } else if (n == 0) {
       lose();  // end of input
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (input_.empty()) behind_ = 0, flooding_ = false;  // the door has caught up
       return;
     } else if (errno != EINTR) {
       lose();
     }
+  }
+}
+
+void StreamLine::took(size_t n) {
+  behind_ += n;
+  if (behind_ > floodBound) flooding_ = true;
+  if (flooding_ && input_.size() > bufferBound) {
+    input_.erase(input_.begin(), input_.end() - long(bufferBound));
   }
 }
 

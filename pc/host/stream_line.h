@@ -31,6 +31,9 @@ class StreamLine : public Line {
  public:
   // What each buffer holds at most.
   static constexpr size_t bufferBound = 512;
+  // How far a caller may get ahead of the door before the line keeps only
+  // the newest of what waits (see fill).
+  static constexpr size_t floodBound = 64 * 1024;
 
   // Both descriptors are non-blocking until the line ends, when their flags
   // come back as they were.
@@ -58,7 +61,8 @@ class StreamLine : public Line {
   void setDataTerminalReady(bool on) override;
   // There is no modem to pause the caller: while RTS is low the line hands
   // over nothing and reads nothing from the host, which holds the rest back
-  // (the kernel, and TCP on a socket), so nothing the caller sends is lost.
+  // (the kernel, and TCP on a socket), so nothing the caller sends is lost,
+  // up to the flood bound.
   void setRequestToSend(bool on) override { requestToSend_ = on; }
   void addFds(std::vector<pollfd>& fds) override;
   void service() override;
@@ -69,7 +73,7 @@ class StreamLine : public Line {
   // Queues as much of the door's bytes as fits the output; how many.
   virtual size_t encode(const uint8_t* bytes, size_t n);
   // How many bytes may be read from the host now.
-  virtual size_t readLimit() const { return requestToSend_ ? bufferBound - input_.size() : 0; }
+  virtual size_t readLimit() const;
   // The door's hang-up: a socket is shut down, and the carrier is gone.
   virtual void hangUp();
 
@@ -83,6 +87,8 @@ class StreamLine : public Line {
 
  private:
   void fill();
+  // Notes what one read brought and, in a flood, drops what waits longest.
+  void took(size_t n);
   void flush();
   ssize_t writeOut(const uint8_t* bytes, size_t n);
   // With no room to read, a caller who hung up is still noticed; what they
@@ -98,6 +104,8 @@ class StreamLine : public Line {
   bool connected_ = true;
   bool dataTerminalReady_ = false;
   bool requestToSend_ = true;
+  size_t behind_ = 0;      // bytes read since the door last caught up
+  bool flooding_ = false;  // behind by more than the flood bound
 };
 
 }  // namespace pc::host

@@ -11,6 +11,7 @@
 #include "setup/quiz_config.h"
 #include "tests/support/bank_fixture.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/pcboard_bytes.h"
 #include "tests/support/pty_session.h"
 
 namespace qvxtest {
@@ -47,9 +48,9 @@ class QuizdoorTest : public testing::Test {
     std::ifstream in(dir_ + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  void writeConfig(int roundsPerDay = 3) {
+  void writeConfig(int roundsPerDay = 3, const char* dropFile = "DOOR.SYS") {
     setup::QuizConfig c;
-    std::strcpy(c.bbsSystemFile, "DOOR.SYS");
+    std::strcpy(c.bbsSystemFile, dropFile);
     std::strcpy(c.bbsName, "The Test BBS");
     std::strcpy(c.sysopName, "Sam Sysop");
     c.roundsPerDay = int16_t(roundsPerDay);
@@ -60,8 +61,10 @@ class QuizdoorTest : public testing::Test {
     fs::copy_file(std::string(QVX_SOURCE_DIR) + "/data/" + name, dir_ + "/" + name,
                   fs::copy_options::overwrite_existing);
   }
-  PtySession& start(std::vector<std::string> args = {"qvx.cfg"}) {
+  PtySession& start(std::vector<std::string> args = {"qvx.cfg"},
+                    std::string term = "xterm-256color") {
     PtyOptions options;
+    options.term = std::move(term);
     options.program = std::string(QVX_BUILD_DIR) + "/quizdoor";
     options.args = std::move(args);
     options.workingDirectory = dir_;
@@ -156,6 +159,35 @@ TEST_F(QuizdoorTest, TerminateEndsTheDoorAndGivesTheTerminalBack) {
   auto modes = s.terminalModes();
   ASSERT_TRUE(modes);
   EXPECT_TRUE(modes->c_lflag & ECHO);
+}
+
+// The sysop's Alt-N on a PCBOARD.SYS call: the flag letter at row 24, column
+// 74 blinks in the status bar's colours (black on grey, or reverse video
+// where the terminal has no colours), whatever the terminal.
+TEST_F(QuizdoorTest, SysopFlagLetterBlinksInTheStatusBarsColours) {
+  writeConfig(3, "PCBOARD.SYS");
+  std::string pcboard = newerPcboardBytes();
+  pcboard.replace(13, 5, "LOCAL");
+  pcboard[117] = '0';  // no event to end the call
+  pcboard[125] = '0';  // a local login
+  for (const char* term : {"xterm-256color", "xterm", "linux", "screen", "ansi", "vt100"}) {
+    SCOPED_TRACE(term);
+    write("pcboard.sys", pcboard);  // the door writes the flag back at its end
+    PtySession& s = start({"qvx.cfg"}, term);
+    ASSERT_TRUE(s.waitForText("Do You Need Game Instructions?")) << s.screenText();
+    s.settle();
+    ASSERT_EQ(s.cell(23, 73).text, " ");
+    ASSERT_TRUE(s.send("\x1bn"));  // Alt-N
+    s.settle();
+    ScreenCell flag = s.cell(23, 73), bar = s.cell(23, 72);
+    EXPECT_EQ(flag.text, "N") << s.screenText();
+    EXPECT_TRUE(flag.blink);
+    EXPECT_FALSE(bar.blink);
+    EXPECT_EQ(flag.foreground, bar.foreground);
+    EXPECT_EQ(flag.background, bar.background);
+    EXPECT_EQ(flag.reverse, bar.reverse);
+    session_.reset();
+  }
 }
 
 }  // namespace

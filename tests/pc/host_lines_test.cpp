@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <atomic>
 #include <thread>
 
 #include "pc/host/caller_wait.h"
@@ -237,8 +238,10 @@ TEST_P(HostLineSocket, RtsLowHoldsTheCallersBytesUntilItRises) {
   EXPECT_EQ(receiveBytes(*line, pasted), text);
 }
 
+// Up to the flood bound, what a caller sends ahead of the door all comes, in
+// order, through an input that never grows past its own bound.
 TEST_P(HostLineSocket, FloodDoesNotGrowTheInputBeyondItsBound) {
-  constexpr size_t flood = size_t(1) << 20;
+  constexpr size_t flood = StreamLine::floodBound - bound;
   std::string sent(flood, '\0');
   for (size_t i = 0; i < flood; ++i) sent[i] = patternByte(i);
   int fd = caller.get();
@@ -341,6 +344,53 @@ TEST_P(HostLineTcpFlood, LeavesLittleWaitingForTheDoor) {
   ASSERT_EQ(ioctl(doorEnd, FIONREAD, &waiting), 0);
   EXPECT_GT(waiting, 0);
   EXPECT_LE(waiting, mostWaiting);
+}
+
+// A caller far ahead of the door: what the caller's own kernel still holds
+// when the flooding stops (megabytes on the loopback) is not worked through
+// key by key. Once the door is more than a bounded amount behind, the line
+// reads on and keeps only the newest of what waits, so the caller's next key
+// comes soon after the flood, and the first of it came whole.
+TEST_P(HostLineTcpFlood, CallerFarAheadIsHeardSoonAfterTheFlood) {
+  constexpr size_t flood = size_t(8) << 20;
+  pc_test::SocketPair pair = pc_test::makeTcpPair(1 << 20);
+  ASSERT_TRUE(pair.line && pair.caller);
+  int fd = pair.caller.get();
+  std::unique_ptr<StreamLine> line = openSocketLine(GetParam(), pair.line.release());
+  readNow(fd);
+  std::string sent(flood, '\0');
+  for (size_t i = 0; i < flood; ++i) sent[i] = patternByte(i);
+  std::atomic<bool> flooded{false};
+  std::thread writer([&] {
+    writeAll(fd, sent);
+    flooded = true;
+    writeAll(fd, "1");
+  });
+  struct JoinAtEnd {
+    std::thread& writer;
+    int fd;
+    ~JoinAtEnd() {
+      shutdown(fd, SHUT_RDWR);
+      writer.join();
+    }
+  } joinAtEnd{writer, fd};
+
+  std::string received;
+  size_t atFloodEnd = 0;
+  bool heard = serviceUntil(*line, [&] {
+    if (!flooded) atFloodEnd = received.size();
+    uint8_t chunk[100];  // a door that reads slower than the caller sends
+    size_t n = line->receive(chunk, sizeof chunk);
+    received.append(chunk, chunk + n);
+    return !received.empty() && received.back() == '1';
+  });
+  ASSERT_TRUE(heard) << received.size() << " bytes came";
+  EXPECT_LE(received.size() - atFloodEnd, StreamLine::floodBound + 2 * bound)
+      << "worked through after the flood ended";
+  constexpr size_t whole = StreamLine::floodBound - bound;
+  ASSERT_GE(received.size(), whole);
+  EXPECT_TRUE(received.compare(0, whole, sent, 0, whole) == 0)
+      << "what came first came whole and in order";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HostLineTcpFlood,
