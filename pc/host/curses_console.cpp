@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/host/cp437.h"
+#include "pc/cp437.h"
 #include "pc/host/key_decoder.h"
 #include "pc/host/text_colours.h"
 #include "pc/host/typed_text.h"

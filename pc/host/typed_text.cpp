@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "pc/host/cp437.h"
+#include "pc/cp437.h"
 #include "pc/host/key_decoder.h"
 
 namespace pc::host {

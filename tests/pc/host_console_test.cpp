@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "pc/host/cp437.h"
+#include "pc/cp437.h"
 #include "pc/host/host_machine.h"
 #include "pc/host/key_decoder.h"
 #include "pc/host/text_colours.h"

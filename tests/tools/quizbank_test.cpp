@@ -49,6 +49,33 @@ TEST(QuizbankSourceTest, CleanSourceBuildsRecordsWithTheMarkedAnswer) {
   EXPECT_TRUE(problemsOf(source(20)).empty());
 }
 
+// n letters e-acute, as a source writes them in UTF-8.
+std::string accented(size_t n) {
+  std::string text;
+  for (size_t i = 0; i < n; ++i) text += "\u00E9";
+  return text;
+}
+
+// Letters of code page 437 written as UTF-8 are stored as their code page
+// 437 bytes, and a field's width counts them one a character.
+TEST(QuizbankSourceTest, AccentedLettersAreStoredAsTheirCodePage437Bytes) {
+  quizbank::Parsed parsed = quizbank::parseSource(
+      "Q Who sang \"La Vie en rose\"?\n* \u00C9dith Piaf\n- Juliette Gr\u00E9co\n"
+      "- Ren\u00E9e Fleming\n- " +
+      accented(28) + "\n");
+  ASSERT_EQ(parsed.questions.size(), 1u);
+  std::vector<quizbank::Problem> problems = quizbank::checkSource(parsed);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].what, "1 questions: not a multiple of 20");
+  game::QuestionRecord r = quizbank::toRecord(parsed.questions[0]);
+  EXPECT_STREQ(r.answers[0], "\220dith Piaf");  // code page 437: 90h, 82h
+  EXPECT_STREQ(r.answers[1], "Juliette Gr\202co");
+  EXPECT_EQ(std::string(r.answers[3]), std::string(28, '\x82'));
+  const std::string dumped = quizbank::formatSource({r});
+  EXPECT_NE(dumped.find("* \u00C9dith Piaf\n"), std::string::npos) << dumped;
+  EXPECT_NE(dumped.find("- Juliette Gr\u00E9co\n"), std::string::npos) << dumped;
+}
+
 TEST(QuizbankSourceTest, EveryProblemIsReportedWithItsLine) {
   struct Case {
     const char* what;
@@ -65,11 +92,19 @@ TEST(QuizbankSourceTest, EveryProblemIsReportedWithItsLine) {
        "answer 1 of 29 characters (at most 28)", 117},
       {"missing answer", good + "\nQ Fine?\n* a\n- b\n- c\n", "has 3 answers, not 4", 117},
       {"empty answer", good + "\nQ Fine?\n* a\n- \n- c\n- d\n", "answer 2 is missing", 117},
-      {"no right answer", good + "\nQ Fine?\n- a\n- b\n- c\n- d\n", "no answer marked \"*\" as the right one", 117},
-      {"two right answers", good + "\nQ Fine?\n* a\n* b\n- c\n- d\n", "a second answer marked \"*\"", 119},
+      {"no right answer", good + "\nQ Fine?\n- a\n- b\n- c\n- d\n",
+       "no answer marked \"*\" as the right one", 117},
+      {"two right answers", good + "\nQ Fine?\n* a\n* b\n- c\n- d\n",
+       "a second answer marked \"*\"", 119},
       {"duplicate", good + "\nQ question  NUMBER 3\n* a\n- b\n- c\n- d\n",
        "duplicate of the question at line 15", 117},
-      {"non-printable", good + "\nQ Caf\xe9?\n* a\n- b\n- c\n- d\n", "non-printable character in the question", 117},
+      {"not UTF-8", good + "\nQ Caf\xe9?\n* a\n- b\n- c\n- d\n", "bytes that are not UTF-8", 117},
+      {"not in code page 437", good + "\nQ Fine?\n* a\n- b\n- 5 \u20AC\n- d\n",
+       "the character U+20AC, which code page 437 does not have", 120},
+      {"control character", good + "\nQ Fine?\n* a\n- b\x07\n- c\n- d\n",
+       "a control character (U+0007)", 119},
+      {"accented answer too long", good + "\nQ Fine?\n* a\n- " + accented(29) + "\n- c\n- d\n",
+       "answer 2 of 29 characters (at most 28)", 117},
       {"count", good, "19 questions: not a multiple of 20", 0},
   };
   for (const Case& c : cases) {
@@ -130,6 +165,23 @@ TEST_F(QuizbankToolTest, BuildDumpBuildGivesTheSameBytes) {
   ASSERT_EQ(tool("build " + path("dumped.txt") + " " + path("b.dat")), 0);
   EXPECT_EQ(read("a.dat"), read("b.dat"));
   EXPECT_EQ(tool("check " + path("a.dat")), 0);
+}
+
+TEST_F(QuizbankToolTest, AccentedLettersComeBackFromADumpAsTheyWereWritten) {
+  std::string text = source(20);
+  const std::string names[] = {"Fr\u00E9d\u00E9ric Chopin", "Erwin Schr\u00F6dinger",
+                               "Pe\u00F1a Nieto", "Gau\u00DF"};
+  for (const std::string& name : names) text.replace(text.find("Answer 2"), 8, name);
+  write("bank.txt", text);
+  ASSERT_EQ(tool("build " + path("bank.txt") + " " + path("a.dat")), 0) << read("err");
+  EXPECT_NE(read("a.dat").find("Fr\202d\202ric Chopin"), std::string::npos);
+  EXPECT_EQ(tool("check " + path("a.dat")), 0) << read("err");
+  ASSERT_EQ(tool("dump " + path("a.dat")), 0);
+  for (const std::string& name : names)
+    EXPECT_NE(read("out").find(name), std::string::npos) << name;
+  fs::rename(path("out"), path("dumped.txt"));
+  ASSERT_EQ(tool("build " + path("dumped.txt") + " " + path("b.dat")), 0);
+  EXPECT_EQ(read("a.dat"), read("b.dat"));
 }
 
 TEST_F(QuizbankToolTest, ExitStatusTellsCleanFaultyAndUsage) {

@@ -1,3 +1,4 @@
+// Bank checks: field widths, marks, duplicates and the count, for a source and for a built bank.
 #include "tools/quizbank/bank_check.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <span>
 
 #include "game/question_bank.h"
+#include "tools/quizbank/bank_text.h"
 
 namespace quizbank {
 namespace {
@@ -23,7 +25,7 @@ struct Entry {
 };
 
 bool printable(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 32 && c <= 126; });
+  return std::all_of(s.begin(), s.end(), [](char c) { return storable(uint8_t(c)); });
 }
 
 // The question as compared for duplicates: words in lower case.

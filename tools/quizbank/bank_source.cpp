@@ -1,7 +1,10 @@
+// Bank sources: parsing the hand-written form into questions, and writing records back in it.
 #include "tools/quizbank/bank_source.h"
 
 #include <cstring>
 #include <sstream>
+
+#include "tools/quizbank/bank_text.h"
 
 namespace quizbank {
 namespace {
@@ -28,11 +31,13 @@ void takeLine(const std::string& raw, int number, Question& q, Parsed& out) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (q.line == 0) q.line = number;
   char mark = line[0];
-  std::string rest = line.size() >= 2 && line[1] == ' ' ? line.substr(2) : "";
   if (line.size() < 2 || line[1] != ' ' || (mark != 'Q' && mark != '*' && mark != '-')) {
     out.problems.push_back({number, "not a \"Q \", \"* \" or \"- \" line"});
     return;
   }
+  StoredText stored = storedText(std::string_view(line).substr(2));
+  if (stored.problem) out.problems.push_back({number, *stored.problem});
+  const std::string& rest = stored.bytes;
   if (mark == 'Q') {
     if (!q.answers.empty()) out.problems.push_back({number, "question line after the answers"});
     if (q.text.size() == maxQuestionLines) out.problems.push_back({number, "more than two question lines"});
@@ -85,12 +90,15 @@ std::string formatSource(const std::vector<game::QuestionRecord>& records) {
   std::string out;
   for (const game::QuestionRecord& r : records) {
     if (!out.empty()) out += "\n";
-    out += "Q " + std::string(r.line1, strnlen(r.line1, sizeof r.line1)) + "\n";
-    if (r.line2[0]) out += "Q " + std::string(r.line2, strnlen(r.line2, sizeof r.line2)) + "\n";
+    out += "Q " + sourceText(std::string_view(r.line1, strnlen(r.line1, sizeof r.line1))) + "\n";
+    if (r.line2[0])
+      out += "Q " + sourceText(std::string_view(r.line2, strnlen(r.line2, sizeof r.line2))) + "\n";
     int correct = (r.correct[0] >= '1' && r.correct[0] <= '4' && r.correct[1] == 0) ? r.correct[0] - '0' : 0;
     for (int i = 0; i < 4; ++i) {
       out += (i + 1 == correct ? "* " : "- ");
-      out += std::string(r.answers[i], strnlen(r.answers[i], sizeof r.answers[i])) + "\n";
+      out +=
+          sourceText(std::string_view(r.answers[i], strnlen(r.answers[i], sizeof r.answers[i]))) +
+          "\n";
     }
   }
   return out;

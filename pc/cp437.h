@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace pc::host {
+namespace pc {
 
 // The glyph of a byte. 00h and 20h are blanks; 01h-1Fh and 7Fh are the
 // symbols the adapter draws for them, not control characters.
@@ -18,4 +18,4 @@ char cp437ToAscii(uint8_t byte);
 // among 80h-FFh; nothing when the character set has no such glyph.
 std::optional<uint8_t> cp437FromUnicode(char32_t ch);
 
-}  // namespace pc::host
+}  // namespace pc

@@ -1,9 +1,9 @@
 // The two tables of code page 437, sixteen bytes a line.
-#include "pc/host/cp437.h"
+#include "pc/cp437.h"
 
 #include <array>
 
-namespace pc::host {
+namespace pc {
 namespace {
 
 constexpr std::array<char32_t, 256> glyphs = {
@@ -318,4 +318,4 @@ std::optional<uint8_t> cp437FromUnicode(char32_t ch) {
   return std::nullopt;
 }
 
-}  // namespace pc::host
+}  // namespace pc
