@@ -213,6 +213,24 @@ TEST_F(QuizbankToolTest, ShippedBanksAreCleanWithThreeHundredRecords) {
   EXPECT_EQ(banks, int(sources.size())) << "every source in data/banks is built";
 }
 
+// What the build ships is exactly what the bank tool makes from each source,
+// and a dump of it builds the same bytes again.
+TEST_F(QuizbankToolTest, ShippedBanksAreTheBytesTheirSourcesBuild) {
+  for (const auto& entry : fs::directory_iterator(fs::path(QVX_SOURCE_DIR) / "data" / "banks")) {
+    if (entry.path().extension() != ".txt") continue;
+    const std::string name = entry.path().stem().string() + ".dat";
+    SCOPED_TRACE(name);
+    ASSERT_EQ(tool("build " + entry.path().string() + " " + path(name)), 0) << read("err");
+    std::ifstream shipped(fs::path(QVX_BUILD_DIR) / "data" / name, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(shipped), {});
+    EXPECT_TRUE(read(name) == bytes) << "build/data holds what the source builds";
+    ASSERT_EQ(tool("dump " + path(name)), 0);
+    fs::rename(path("out"), path("dumped.txt"));
+    ASSERT_EQ(tool("build " + path("dumped.txt") + " " + path("again.dat")), 0) << read("err");
+    EXPECT_TRUE(read("again.dat") == bytes) << "a dump builds the same bytes";
+  }
+}
+
 // The shipped banks deal the right answer evenly over the four places, and no
 // question stands in two of them.
 TEST(ShippedBanksTest, RightAnswersSpreadEvenlyAndNoQuestionRepeatsAcrossBanks) {
