@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "CtrlZBeforeTheEndIsData", "ON\032E\r\nTWO\r\n", {"ON\032E", "TWO"}, 2},
                     SplitCase{"CrBeforeFinalCtrlZ", "ONE\r\x1a", {"ONE\r"}, 0},
                     SplitCase{"Empty", "", {}, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST(DropFileLines, WritesNoFurtherThanOneByteBehindTheData) {
   // A last line without CR LF gets its NUL where the end mark went.
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "ABCDEFGHIJKLMNOPQRSTUVWX ", "CITY"},
                     JoinCase{"NoSecondLine", "JANE\r\n", "JANE", ""},
                     JoinCase{"Nothing", "", "", ""}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // ---------------------------------------------------------------------------
 // The readers, on files.
@@ -479,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(DoorSys, ShortDoorSysTest,
                                          ShortDoorSysCase{"Lines33", 33, true, false},
                                          ShortDoorSysCase{"Lines31LastUnended", 31, false, false},
                                          ShortDoorSysCase{"Lines36LastUnended", 36, false, true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(TextDropFileTest, DoorSysCom0IsLocalAndSkipsTheSpeedLine) {
   ASSERT_EQ(readDoorSys(withLine(kDoorSys, 1, "COM0:")), 0);

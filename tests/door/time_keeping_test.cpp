@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EventCase{"EventNow", kNew, 1, 0, "10:30", 30, 0, true},
                     EventCase{"EventEarlierIsTomorrow", kNew, 1, 0, "10:29", 30, 30, false},
                     EventCase{"NegativeLeftStays", kNew, 1, 0, "10:40", -5, -5, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(LateCallTest, EventPastMidnight) {
   startDoor();  // 23:58
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{"NotHeld", DropFileKind::pcboardNew, false, 300, 0, {' ', ' '}},
                     ImageCase{"OldLayout", DropFileKind::pcboardOld, true, 300, 0, {' ', ' '}},
                     ImageCase{"DoorSys", DropFileKind::doorSys, true, 300, 0, {' ', ' '}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 struct OldPcboardCase {
   const char* name;
@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
         OldPcboardCase{"JustLoggedOn", {2026, 12, 22, 2, 10, 30, 45, 0}, "10:30", 60, 60},
         OldPcboardCase{"PastMidnight", {2026, 12, 23, 3, 0, 20, 0, 0}, "23:50", 60, 30},
         OldPcboardCase{"Overdrawn", {2026, 12, 22, 2, 12, 0, 0, 0}, "10:00", 90, -30}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(TimeKeepingTest, RecomputeLeavesOtherKindsAlone) {
   const DropFileKind kinds[] = {DropFileKind::pcboardNew, DropFileKind::doorSys,

@@ -139,7 +139,7 @@ TEST_P(CallerCharsetUtf8, TitleBarsAndBoardFramesAreTheirGlyphs) {
 INSTANTIATE_TEST_SUITE_P(Kinds, CallerCharsetUtf8,
                          testing::Values(Utf8Case{"Told", "utf8", false},
                                          Utf8Case{"FoundOut", "auto", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- Asking the terminal ----
 
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ProbeCase{"Utf8Answers", {.utf8 = true, .answers = true}, true},
                     ProbeCase{"Cp437Answers", {.utf8 = false, .answers = true}, false},
                     ProbeCase{"NeverAnswers", {.utf8 = true, .answers = false}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(CallerCharsetTest, AnUnknownCharacterSetEndsTheDoorBeforeItStarts) {
   fs::remove(dir_ + "/qvx.usr");

@@ -23,7 +23,6 @@ namespace qvxtest {
 namespace {
 
 constexpr size_t scoreSize = 41;
-constexpr size_t logSize = 37;
 constexpr int players = 3000;
 
 struct Player {

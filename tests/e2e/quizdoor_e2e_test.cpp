@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,18 +12,12 @@
 #include "tests/support/door_fixture.h"
 #include "tests/support/pcboard_bytes.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string today() {
-  std::time_t now = std::time(nullptr);
-  char text[9];
-  std::strftime(text, sizeof text, "%m/%d/%y", std::localtime(&now));
-  return text;
-}
 
 class QuizdoorTest : public testing::Test {
  protected:
@@ -89,7 +82,7 @@ TEST_F(QuizdoorTest, VisitFromTitleThroughInstructionsAndMenuToTheClosingScreen)
   EXPECT_EQ(s.rowText(17), "                                The Test BBS");
   EXPECT_EQ(s.cell(17, 32).foreground, 9);  // light red
   EXPECT_EQ(s.rowText(23).substr(0, 20), "1 (Local) JOHN DOE -");
-  EXPECT_NE(s.rowText(24).find(today() + "  Sec=30"), std::string::npos);
+  EXPECT_NE(s.rowText(24).find(todayText() + "  Sec=30"), std::string::npos);
   EXPECT_EQ(s.rowText(24).find("Quorvex"), 72u);
 
   ASSERT_TRUE(s.send("y"));
@@ -133,7 +126,7 @@ TEST_F(QuizdoorTest, MenuWithoutItsScreenSaysSo) {
 TEST_F(QuizdoorTest, CallerAtTheDailyLimitIsRefused) {
   std::string record(37, '\0');
   record.replace(0, 8, "JOHN DOE");
-  record.replace(26, 8, today());
+  record.replace(26, 8, todayText());
   record[35] = 3;
   write("qvx.usr", record);
   PtySession& s = start();

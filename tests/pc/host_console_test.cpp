@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"MetaH", metaBit | 'h', 0x2300},
                     KeyCase{"MetaDigit", metaBit | '1', 0x0231}, KeyCase{"CtrlCIsNoKey", 0x03, 0},
                     KeyCase{"MouseIsNoKey", KEY_MOUSE, 0}, KeyCase{"ResizeIsNoKey", KEY_RESIZE, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct SequenceCase {
   const char* afterEsc;
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BurstCase{"EnterByCr", {'\r'}, {0x1C0D}, false},
                     BurstCase{"KeyThenAlt", {KEY_F(1), 0x1B, 'q'}, {0x3B00, 0x1000}, false},
                     BurstCase{"Nothing", {}, {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct TypedCase {
   const char* name;
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TypedCase{"OverlongLead", utf8, {0xC0, 0x80, 'b'}, {'b'}},
                     TypedCase{"MetaLetter", ascii, {0xE8, 'a'}, {metaBit | 'h', 'a'}},
                     TypedCase{"MetaDigit", ascii, {0xB1}, {metaBit | '1'}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- Code page 437 ----
 
@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, AttributeStyles,
                                          NamedScheme{
                                              "PairZeroGreyOnBlack",
                                              {.foregrounds = 8, .greyOnBlackIsPairZero = true}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(TextColours, DifferentColoursNeverShareAPair) {
   for (ColourScheme scheme : {ColourScheme{.foregrounds = 16}, ColourScheme{.foregrounds = 8},
@@ -450,8 +450,8 @@ INSTANTIATE_TEST_SUITE_P(Terms, TerminalDrawing,
                                                        {0, 3, "N", 0, 7, false, true},
                                                        {0, 5, "é", 2, 0, false, false},
                                                        {24, 79, "Z", 0, 7, false, false}}}),
-                         [](const auto& info) {
-                           std::string name = info.param.term;
+                         [](const auto& paramInfo) {
+                           std::string name = paramInfo.param.term;
                            std::erase(name, '-');
                            return name;
                          });
@@ -648,7 +648,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, ConsoleSettings,
                                          HeadlessCase{"StdoutNotATerminal", "", true, true},
                                          HeadlessCase{"TtyDespiteRedirect", "tty", true, false},
                                          HeadlessCase{"Default", "", false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace pc::host

@@ -279,7 +279,7 @@ TEST_P(HostLineSocket, FloodDoesNotGrowTheInputBeyondItsBound) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HostLineSocket,
                          testing::Values(SocketKind::raw, SocketKind::telnet),
-                         [](const auto& info) { return kindName(info.param); });
+                         [](const auto& paramInfo) { return kindName(paramInfo.param); });
 
 // On a socket as the host hands it over, with the system's own buffer
 // sizes, local or TCP: the kernel keeps only a little of what a caller who
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HostLineSocketAsHandedOver,
                                          HandedOverCase{"Telnet", SocketKind::telnet, false},
                                          HandedOverCase{"RawTcp", SocketKind::raw, true},
                                          HandedOverCase{"TelnetTcp", SocketKind::telnet, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A caller on TCP who floods the line with keys: what the kernel keeps for
 // the door is what the door must work through before it hears the next real
@@ -395,7 +395,7 @@ TEST_P(HostLineTcpFlood, CallerFarAheadIsHeardSoonAfterTheFlood) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HostLineTcpFlood,
                          testing::Values(SocketKind::raw, SocketKind::telnet),
-                         [](const auto& info) { return kindName(info.param); });
+                         [](const auto& paramInfo) { return kindName(paramInfo.param); });
 
 TEST(HostLineSocketFlags, ComeBackAtTheEndAndTheDescriptorIsClosed) {
   pc_test::SocketPair pair = pc_test::makeSocketPair();
@@ -551,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(
         TelnetInputCase{"CompressionStartIsNotTaken",
                         {"a" TN_IAC TN_SB TN_COMPRESS2 TN_IAC TN_SE "hello"},
                         "ahello"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A subnegotiation of any length is the caller's terminal talking to the
 // telnet side, never keys: past libtelnet's own buffer (16 KB) too, and an
@@ -623,7 +623,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LongSubnegotiationCase{"EscapedByteFillsTheBuffer", 16'385, 16'384},
                     LongSubnegotiationCase{"EscapedByteJustOverTheBuffer", 16'386, 16'385},
                     LongSubnegotiationCase{"JustFitsTheBuffer", 16'384, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct TelnetAnswerCase {
   const char* name;
@@ -653,7 +653,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      TN_IAC TN_DONT TN_NAWS},
                     TelnetAnswerCase{"CallerWillingToEchoIsTurnedDown", TN_IAC TN_WILL TN_ECHO,
                                      TN_IAC TN_DONT TN_ECHO}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- Standard streams ----
 
@@ -874,7 +874,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, HostLineTtyOpen,
                                                         "cannot open: No such file or directory"},
                                          TtyOpenFailure{"NotATerminal", "/dev/null",
                                                         "not a serial device"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- Listening for a caller ----
 
