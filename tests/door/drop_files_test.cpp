@@ -15,6 +15,7 @@
 #include "door/bbs/drop_file_lines.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ using door::callerInfo;
 using door::doorState;
 using door::DropFileKind;
 using door::fieldText;
+using qvxtest::TempDir;
 
 // ---------------------------------------------------------------------------
 // Splitting and the cursor, on bytes in memory.
@@ -185,23 +187,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------
 // The readers, on files.
-
-// A fresh directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dropfiles-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The whole DOOR.SYS: 52 lines.
 constexpr std::string_view kDoorSys =

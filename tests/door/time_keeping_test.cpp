@@ -17,6 +17,7 @@
 #include "pc/clock.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using door::callerInfo;
 using door::doorState;
 using door::DropFileKind;
 using door::fieldText;
+using qvxtest::TempDir;
 
 constexpr unsigned kSecond = 1000;
 constexpr unsigned kMinute = 60 * kSecond;
@@ -231,23 +233,6 @@ TEST_F(LateCallTest, EventPastMidnight) {
   EXPECT_TRUE(door::applyEventAdjustment());
   EXPECT_EQ(callerInfo.minutesLeft, 10);
 }
-
-// A fresh directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "timekeeping-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct ImageCase {
   const char* name;

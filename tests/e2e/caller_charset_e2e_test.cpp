@@ -22,6 +22,7 @@
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_process.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {
