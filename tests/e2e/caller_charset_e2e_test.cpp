@@ -58,8 +58,6 @@ const std::string question = "\r\xC3\xA9\x1B[6n\r\x1B[K";
 class CallerCharsetTest : public testing::Test {
  protected:
   CallerCharsetTest() {
-    char templ[] = "/tmp/qvxcharset-XXXXXX";
-    dir_ = mkdtemp(templ);
     setup::QuizConfig c;
     std::strcpy(c.bbsSystemFile, "DOOR.SYS");
     std::strcpy(c.bbsName, "The Test BBS");
@@ -78,11 +76,8 @@ class CallerCharsetTest : public testing::Test {
   ~CallerCharsetTest() override {
     caller_.reset();
     door_.reset();
-    fs::remove_all(dir_);
   }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-  }
+  void write(const std::string& name, const std::string& bytes) { bbs_.write(name, bytes); }
   // The door on a telnet socket, handed over as descriptor 3.
   void start(const std::string& charset, TerminalKind kind) {
     int pair[2];
@@ -111,7 +106,8 @@ class CallerCharsetTest : public testing::Test {
     return testing::AssertionSuccess();
   }
 
-  std::string dir_;
+  ScratchBbs bbs_;
+  std::string dir_ = bbs_.dir();
   std::unique_ptr<DoorProcess> door_;
   std::unique_ptr<CallerTerminal> caller_;
 };

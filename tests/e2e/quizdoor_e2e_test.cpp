@@ -22,25 +22,15 @@ namespace fs = std::filesystem;
 class QuizdoorTest : public testing::Test {
  protected:
   QuizdoorTest() {
-    char templ[] = "/tmp/qvxe2e-XXXXXX";
-    dir_ = mkdtemp(templ);
     writeConfig();
     write("door.sys", DoorFixture::localDoorSys("JOHN DOE", 45, 12));
     write("qvx.usr", "");
     write("ntertain.dat", makeBank(40));
   }
-  ~QuizdoorTest() override {
-    session_.reset();
-    fs::remove_all(dir_);
-  }
+  ~QuizdoorTest() override { session_.reset(); }
 
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void write(const std::string& name, const std::string& bytes) { bbs_.write(name, bytes); }
+  std::string read(const std::string& name) { return bbs_.read(name); }
   void writeConfig(int roundsPerDay = 3, const char* dropFile = "DOOR.SYS") {
     setup::QuizConfig c;
     std::strcpy(c.bbsSystemFile, dropFile);
@@ -66,7 +56,8 @@ class QuizdoorTest : public testing::Test {
     return *session_;
   }
 
-  std::string dir_;
+  ScratchBbs bbs_{MenuScreen::none};
+  std::string dir_ = bbs_.dir();
   std::unique_ptr<PtySession> session_;
 };
 
@@ -168,10 +159,11 @@ TEST_F(QuizdoorTest, SysopFlagLetterBlinksInTheStatusBarsColours) {
     write("pcboard.sys", pcboard);  // the door writes the flag back at its end
     PtySession& s = start({"qvx.cfg"}, term);
     ASSERT_TRUE(s.waitForText("Do You Need Game Instructions?")) << s.screenText();
-    s.settle();
+    // The status bar is drawn when its flag's cell is; read it as it stands.
+    waitUntil(s, [&] { return !s.cell(23, 73).text.empty(); });
     ASSERT_EQ(s.cell(23, 73).text, " ");
     ASSERT_TRUE(s.send("\x1bn"));  // Alt-N
-    s.settle();
+    waitUntil(s, [&] { return s.cell(23, 73).text != " "; });
     ScreenCell flag = s.cell(23, 73), bar = s.cell(23, 72);
     EXPECT_EQ(flag.text, "N") << s.screenText();
     EXPECT_TRUE(flag.blink);
