@@ -22,17 +22,11 @@
 namespace pc::host {
 namespace {
 
-using pc_test::allByteValues;
-using pc_test::bound;
 using pc_test::drainCaller;
-using pc_test::IgnoreSigpipe;
-using pc_test::patternByte;
 using pc_test::PrintTo;
 using pc_test::readBytes;
-using pc_test::readNow;
 using pc_test::receiveBytes;
 using pc_test::sendText;
-using pc_test::sendUntilHeldBack;
 using pc_test::serviceUntil;
 using pc_test::setNonBlocking;
 using pc_test::telnetOpening;
