@@ -2,17 +2,10 @@
 // for what the BBS hands over.
 #include "pc/host/stdio_line.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
-
-#include <atomic>
-#include <thread>
 
 #include "pc/host/caller_wait.h"
 #include "pc/host/stream_line.h"

@@ -2,13 +2,8 @@
 // pair: what both kinds share, and the raw line's bytes.
 #include "pc/host/stream_line.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 
 #include <atomic>

@@ -2,16 +2,8 @@
 // pair: its negotiation, commands and line ends.
 #include "pc/host/telnet_line.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
 
-#include <atomic>
 #include <thread>
 
 #include "pc/host/stream_line.h"

@@ -1,17 +1,9 @@
 // The caller on a serial device; a pseudo-terminal stands in.
 #include "pc/host/tty_line.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
-
-#include <atomic>
-#include <thread>
 
 #include "tests/pc/host_line_cases.h"
 #include "tests/pc/host_line_peer.h"
