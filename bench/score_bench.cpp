@@ -48,7 +48,7 @@ std::vector<records::ScoreRecord> players(size_t count, Order order) {
   std::uniform_int_distribution<int32_t> step(0, distinctTotals - 1);
   std::vector<records::ScoreRecord> slots(count);
   for (size_t i = 0; i < count; ++i) {
-    std::snprintf(slots[i].name, sizeof slots[i].name, "PLAYER %zu", i);
+    std::snprintf(slots[i].name, sizeof slots[i].name, "PLAYER %u", unsigned(i));
     std::snprintf(slots[i].lastDate, sizeof slots[i].lastDate, "12/01/26");
     slots[i].total = totalStep * step(rng);
     slots[i].nextQuestion = 21;

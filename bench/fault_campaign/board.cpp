@@ -86,7 +86,7 @@ Board::Board(const fs::path& root, const GameFiles& game, const std::string& nam
     : dir_(root / name) {
   fs::remove_all(dir_);
   fs::create_directories(dir_);
-  for (const char* name : gameFileNames) fs::create_hard_link(game.dir / name, dir_ / name);
+  for (const char* file : gameFileNames) fs::create_hard_link(game.dir / file, dir_ / file);
 }
 
 Board::~Board() {

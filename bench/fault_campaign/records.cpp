@@ -1,6 +1,7 @@
 #include "bench/fault_campaign/records.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <map>
 
@@ -100,8 +101,9 @@ std::string todayText() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m/%d/%y", &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year % 100);
   return text;
 }
 

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/record_bytes.h"
 #include "tests/support/scratch_bbs.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -22,13 +24,6 @@ using campaign::Verdict;
 
 class CampaignCheckTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/qvxcampaign-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
   }
@@ -39,7 +34,8 @@ class CampaignCheckTest : public ::testing::Test {
   std::string played(const Caller& c) { return record(c, campaign::totalAfter(c)); }
   std::string visit(const Caller& c) { return qvxtest::playLogRecordBytes(c.name, today_, 1); }
 
-  std::string dir_;
+  qvxtest::TempDir scratch_{"qvxcampaign"};
+  std::string dir_ = scratch_.path();
   const std::string today_ = qvxtest::todayText();
 };
 

@@ -131,6 +131,6 @@ INSTANTIATE_TEST_SUITE_P(Ports, CallerPasteTest,
                                          PasteCase{"UartOnSocket", Mode::uartOnSocket, 5000},
                                          PasteCase{"FossilVeryLong", Mode::fossil, 1000},
                                          PasteCase{"DigiVeryLong", Mode::digi, 1000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

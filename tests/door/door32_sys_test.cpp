@@ -144,8 +144,8 @@ TEST_P(Door32Test, ReadsTheCallerAndAsksForTheLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Door32Sys, Door32Test, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Door32Case>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Door32Case>& paramInfo) {
+                           return std::string(paramInfo.param.name);
                          });
 
 class Door32FieldsTest : public qvxtest::DoorFixture {};

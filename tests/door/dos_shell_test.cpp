@@ -25,6 +25,7 @@
 #include "pc/machine.h"
 #include "pc/scripted_line.h"
 #include "pc/uart.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -37,8 +38,6 @@ const std::string back = "Sysop has returned. Thanks for waiting. ";
 class DosShellTest : public ::testing::Test {
  protected:
   DosShellTest() {
-    char templ[] = "/tmp/qvxshell-XXXXXX";
-    dir_ = mkdtemp(templ);
     oldDir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
@@ -48,7 +47,6 @@ class DosShellTest : public ::testing::Test {
     uart_.reset();
     machine_.reset();
     std::filesystem::current_path(oldDir_);
-    std::filesystem::remove_all(dir_);
   }
 
   // A door on a UART, with the status line up, on a PC whose DOS
@@ -91,7 +89,8 @@ class DosShellTest : public ::testing::Test {
   std::unique_ptr<pc::Machine> machine_;
   pc::ScriptedLine line;
   std::unique_ptr<pc::Uart> uart_;
-  std::string dir_;
+  qvxtest::TempDir scratch_{"qvxshell"};
+  std::string dir_ = scratch_.path();
   std::string oldDir_;
 };
 

@@ -15,6 +15,7 @@
 #include "door/bbs/drop_file_lines.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ using door::callerInfo;
 using door::doorState;
 using door::DropFileKind;
 using door::fieldText;
+using qvxtest::TempDir;
 
 // ---------------------------------------------------------------------------
 // Splitting and the cursor, on bytes in memory.
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "CtrlZBeforeTheEndIsData", "ON\032E\r\nTWO\r\n", {"ON\032E", "TWO"}, 2},
                     SplitCase{"CrBeforeFinalCtrlZ", "ONE\r\x1a", {"ONE\r"}, 0},
                     SplitCase{"Empty", "", {}, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST(DropFileLines, WritesNoFurtherThanOneByteBehindTheData) {
   // A last line without CR LF gets its NUL where the end mark went.
@@ -181,27 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "ABCDEFGHIJKLMNOPQRSTUVWX ", "CITY"},
                     JoinCase{"NoSecondLine", "JANE\r\n", "JANE", ""},
                     JoinCase{"Nothing", "", "", ""}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 // ---------------------------------------------------------------------------
 // The readers, on files.
-
-// A fresh directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dropfiles-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The whole DOOR.SYS: 52 lines.
 constexpr std::string_view kDoorSys =
@@ -479,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(DoorSys, ShortDoorSysTest,
                                          ShortDoorSysCase{"Lines33", 33, true, false},
                                          ShortDoorSysCase{"Lines31LastUnended", 31, false, false},
                                          ShortDoorSysCase{"Lines36LastUnended", 36, false, true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(TextDropFileTest, DoorSysCom0IsLocalAndSkipsTheSpeedLine) {
   ASSERT_EQ(readDoorSys(withLine(kDoorSys, 1, "COM0:")), 0);

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PacedDisplayStopTest,
                                          StopCase{"UartSysop", Mode::uart, From::sysop},
                                          StopCase{"FossilCaller", Mode::fossil, From::caller},
                                          StopCase{"FossilSysop", Mode::fossil, From::sysop}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 
@@ -240,6 +240,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, SocketDisplayTest,
                                          StopCase{"UartSysop", Mode::uart, From::sysop},
                                          StopCase{"FossilCaller", Mode::fossil, From::caller},
                                          StopCase{"FossilSysop", Mode::fossil, From::sysop}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

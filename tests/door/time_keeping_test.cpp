@@ -17,6 +17,7 @@
 #include "pc/clock.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using door::callerInfo;
 using door::doorState;
 using door::DropFileKind;
 using door::fieldText;
+using qvxtest::TempDir;
 
 constexpr unsigned kSecond = 1000;
 constexpr unsigned kMinute = 60 * kSecond;
@@ -219,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EventCase{"EventNow", kNew, 1, 0, "10:30", 30, 0, true},
                     EventCase{"EventEarlierIsTomorrow", kNew, 1, 0, "10:29", 30, 30, false},
                     EventCase{"NegativeLeftStays", kNew, 1, 0, "10:40", -5, -5, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(LateCallTest, EventPastMidnight) {
   startDoor();  // 23:58
@@ -231,23 +233,6 @@ TEST_F(LateCallTest, EventPastMidnight) {
   EXPECT_TRUE(door::applyEventAdjustment());
   EXPECT_EQ(callerInfo.minutesLeft, 10);
 }
-
-// A fresh directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "timekeeping-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct ImageCase {
   const char* name;
@@ -297,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{"NotHeld", DropFileKind::pcboardNew, false, 300, 0, {' ', ' '}},
                     ImageCase{"OldLayout", DropFileKind::pcboardOld, true, 300, 0, {' ', ' '}},
                     ImageCase{"DoorSys", DropFileKind::doorSys, true, 300, 0, {' ', ' '}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 struct OldPcboardCase {
   const char* name;
@@ -331,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
         OldPcboardCase{"JustLoggedOn", {2026, 12, 22, 2, 10, 30, 45, 0}, "10:30", 60, 60},
         OldPcboardCase{"PastMidnight", {2026, 12, 23, 3, 0, 20, 0, 0}, "23:50", 60, 30},
         OldPcboardCase{"Overdrawn", {2026, 12, 22, 2, 12, 0, 0, 0}, "10:00", 90, -30}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST_F(TimeKeepingTest, RecomputeLeavesOtherKindsAlone) {
   const DropFileKind kinds[] = {DropFileKind::pcboardNew, DropFileKind::doorSys,

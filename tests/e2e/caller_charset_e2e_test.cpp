@@ -22,6 +22,7 @@
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_process.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {
@@ -57,8 +58,6 @@ const std::string question = "\r\xC3\xA9\x1B[6n\r\x1B[K";
 class CallerCharsetTest : public testing::Test {
  protected:
   CallerCharsetTest() {
-    char templ[] = "/tmp/qvxcharset-XXXXXX";
-    dir_ = mkdtemp(templ);
     setup::QuizConfig c;
     std::strcpy(c.bbsSystemFile, "DOOR.SYS");
     std::strcpy(c.bbsName, "The Test BBS");
@@ -77,11 +76,8 @@ class CallerCharsetTest : public testing::Test {
   ~CallerCharsetTest() override {
     caller_.reset();
     door_.reset();
-    fs::remove_all(dir_);
   }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-  }
+  void write(const std::string& name, const std::string& bytes) { bbs_.write(name, bytes); }
   // The door on a telnet socket, handed over as descriptor 3.
   void start(const std::string& charset, TerminalKind kind) {
     int pair[2];
@@ -110,7 +106,8 @@ class CallerCharsetTest : public testing::Test {
     return testing::AssertionSuccess();
   }
 
-  std::string dir_;
+  ScratchBbs bbs_;
+  std::string dir_ = bbs_.dir();
   std::unique_ptr<DoorProcess> door_;
   std::unique_ptr<CallerTerminal> caller_;
 };
@@ -139,7 +136,7 @@ TEST_P(CallerCharsetUtf8, TitleBarsAndBoardFramesAreTheirGlyphs) {
 INSTANTIATE_TEST_SUITE_P(Kinds, CallerCharsetUtf8,
                          testing::Values(Utf8Case{"Told", "utf8", false},
                                          Utf8Case{"FoundOut", "auto", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- Asking the terminal ----
 
@@ -175,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ProbeCase{"Utf8Answers", {.utf8 = true, .answers = true}, true},
                     ProbeCase{"Cp437Answers", {.utf8 = false, .answers = true}, false},
                     ProbeCase{"NeverAnswers", {.utf8 = true, .answers = false}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(CallerCharsetTest, AnUnknownCharacterSetEndsTheDoorBeforeItStarts) {
   fs::remove(dir_ + "/qvx.usr");

@@ -13,6 +13,7 @@
 
 #include "tests/support/bank_fixture.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {

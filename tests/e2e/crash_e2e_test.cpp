@@ -17,13 +17,13 @@
 
 #include "tests/support/bank_fixture.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {
 namespace {
 
 constexpr size_t scoreSize = 41;
-constexpr size_t logSize = 37;
 constexpr int players = 3000;
 
 struct Player {

@@ -24,6 +24,7 @@
 #include "tests/support/caller_terminal.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_process.h"
+#include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {
 namespace {
@@ -41,8 +42,6 @@ std::string remoteDoorSys(int pageLength = 23) {
 class LinesTest : public testing::Test {
  protected:
   LinesTest() {
-    char templ[] = "/tmp/qvxlines-XXXXXX";
-    dir_ = mkdtemp(templ);
     setup::QuizConfig c;
     std::strcpy(c.bbsSystemFile, "DOOR.SYS");
     std::strcpy(c.bbsName, "The Test BBS");
@@ -58,15 +57,9 @@ class LinesTest : public testing::Test {
   ~LinesTest() override {
     caller_.reset();
     door_.reset();
-    fs::remove_all(dir_);
   }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void write(const std::string& name, const std::string& bytes) { bbs_.write(name, bytes); }
+  std::string read(const std::string& name) { return bbs_.read(name); }
   ProcessOptions options(std::map<std::string, std::string> env, std::vector<std::string> args = {"qvx.cfg"}) {
     ProcessOptions o;
     o.program = std::string(QVX_BUILD_DIR) + "/quizdoor";
@@ -100,7 +93,8 @@ class LinesTest : public testing::Test {
     EXPECT_TRUE(caller_->waitForText("Choice (1-2-3-4) >"));
   }
 
-  std::string dir_;
+  ScratchBbs bbs_;
+  std::string dir_ = bbs_.dir();
   std::unique_ptr<DoorProcess> door_;
   std::unique_ptr<CallerTerminal> caller_;
 };

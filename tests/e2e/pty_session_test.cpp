@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"\033[?7l\033[1;2b\033(B\033[4;8H"},
                                "\033[?7l\033[1;2b\033(B\033[4;8H"},
                     RepeatCase{"PlainText", {"hello"}, "hello"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace qvxtest

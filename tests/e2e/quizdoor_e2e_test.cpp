@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,41 +12,25 @@
 #include "tests/support/door_fixture.h"
 #include "tests/support/pcboard_bytes.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string today() {
-  std::time_t now = std::time(nullptr);
-  char text[9];
-  std::strftime(text, sizeof text, "%m/%d/%y", std::localtime(&now));
-  return text;
-}
-
 class QuizdoorTest : public testing::Test {
  protected:
   QuizdoorTest() {
-    char templ[] = "/tmp/qvxe2e-XXXXXX";
-    dir_ = mkdtemp(templ);
     writeConfig();
     write("door.sys", DoorFixture::localDoorSys("JOHN DOE", 45, 12));
     write("qvx.usr", "");
     write("ntertain.dat", makeBank(40));
   }
-  ~QuizdoorTest() override {
-    session_.reset();
-    fs::remove_all(dir_);
-  }
+  ~QuizdoorTest() override { session_.reset(); }
 
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void write(const std::string& name, const std::string& bytes) { bbs_.write(name, bytes); }
+  std::string read(const std::string& name) { return bbs_.read(name); }
   void writeConfig(int roundsPerDay = 3, const char* dropFile = "DOOR.SYS") {
     setup::QuizConfig c;
     std::strcpy(c.bbsSystemFile, dropFile);
@@ -73,7 +56,8 @@ class QuizdoorTest : public testing::Test {
     return *session_;
   }
 
-  std::string dir_;
+  ScratchBbs bbs_{MenuScreen::none};
+  std::string dir_ = bbs_.dir();
   std::unique_ptr<PtySession> session_;
 };
 
@@ -89,7 +73,7 @@ TEST_F(QuizdoorTest, VisitFromTitleThroughInstructionsAndMenuToTheClosingScreen)
   EXPECT_EQ(s.rowText(17), "                                The Test BBS");
   EXPECT_EQ(s.cell(17, 32).foreground, 9);  // light red
   EXPECT_EQ(s.rowText(23).substr(0, 20), "1 (Local) JOHN DOE -");
-  EXPECT_NE(s.rowText(24).find(today() + "  Sec=30"), std::string::npos);
+  EXPECT_NE(s.rowText(24).find(todayText() + "  Sec=30"), std::string::npos);
   EXPECT_EQ(s.rowText(24).find("Quorvex"), 72u);
 
   ASSERT_TRUE(s.send("y"));
@@ -133,7 +117,7 @@ TEST_F(QuizdoorTest, MenuWithoutItsScreenSaysSo) {
 TEST_F(QuizdoorTest, CallerAtTheDailyLimitIsRefused) {
   std::string record(37, '\0');
   record.replace(0, 8, "JOHN DOE");
-  record.replace(26, 8, today());
+  record.replace(26, 8, todayText());
   record[35] = 3;
   write("qvx.usr", record);
   PtySession& s = start();
@@ -175,10 +159,11 @@ TEST_F(QuizdoorTest, SysopFlagLetterBlinksInTheStatusBarsColours) {
     write("pcboard.sys", pcboard);  // the door writes the flag back at its end
     PtySession& s = start({"qvx.cfg"}, term);
     ASSERT_TRUE(s.waitForText("Do You Need Game Instructions?")) << s.screenText();
-    s.settle();
+    // The status bar is drawn when its flag's cell is; read it as it stands.
+    waitUntil(s, [&] { return !s.cell(23, 73).text.empty(); });
     ASSERT_EQ(s.cell(23, 73).text, " ");
     ASSERT_TRUE(s.send("\x1bn"));  // Alt-N
-    s.settle();
+    waitUntil(s, [&] { return s.cell(23, 73).text != " "; });
     ScreenCell flag = s.cell(23, 73), bar = s.cell(23, 72);
     EXPECT_EQ(flag.text, "N") << s.screenText();
     EXPECT_TRUE(flag.blink);

@@ -20,17 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 class DosFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pc_dos_files.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
   std::string path(const std::string& name) const { return dir + "/" + name; }
   void makeDir(const std::string& name) { ASSERT_EQ(mkdir(path(name).c_str(), 0755), 0); }
   void writeFile(const std::string& name, const std::string& bytes) {
@@ -52,7 +47,8 @@ class DosFilesTest : public ::testing::Test {
     return names;
   }
 
-  std::string dir;
+  qvxtest::TempDir scratch{"pc_dos_files"};
+  std::string dir = scratch.path();
 };
 
 // Runs fn in a child process (fcntl locks only keep other processes out) and

@@ -27,7 +27,7 @@ constexpr uint8_t cts = 0x10, dsr = 0x20, dcd = 0x80;
 
 // A machine with a scripted line on one port of a driver.
 struct Rig {
-  explicit Rig(Install install, uint16_t port = 0) : port(port) {
+  explicit Rig(Install install, uint16_t onPort = 0) : port(onPort) {
     std::array<pc::Line*, 4> lines{};
     lines[port] = &line;
     install(machine, lines);

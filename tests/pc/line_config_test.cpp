@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodWiring{"OtherVariablesAlone",
                    {{"QVX_CONSOLE", "none"}, {"QVX_COMPORT", "x"}, {"QVX_COM4", "stdio"}},
                    {{{}, {}, {}, stdio()}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct Malformed {
   const char* name;
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"CharsetInCapitals",
                   {{"QVX_CHARSET", "UTF8"}},
                   "QVX_CHARSET: UTF8: not cp437, utf8 or auto"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct ChipAndDrivers {
   const char* name;
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                        UartChip::uart16550A,
                        false,
                        false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct CharsetCase {
   const char* name;
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CharsetCase{"Cp437", {{"QVX_CHARSET", "cp437"}}, CallerCharset::cp437},
                     CharsetCase{"Utf8", {{"QVX_CHARSET", "utf8"}}, CallerCharset::utf8},
                     CharsetCase{"Auto", {{"QVX_CHARSET", "auto"}}, CallerCharset::probe}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- Opening the lines ----
 
@@ -409,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LineConfigDial,
                                          DialCase{"Raw", AF_INET, "127.0.0.1", ":raw", false},
                                          DialCase{"ByName", AF_INET, "localhost", ":raw", false},
                                          DialCase{"Ipv6", AF_INET6, "[::1]", "", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A host that does not answer leaves the door a port without carrier, not a
 // wiring fault; standard error says why.
@@ -482,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConsoleCase{"ListenKeepsTheTerminal",
                                 {{"QVX_COM1", "listen:2323"}},
                                 ConsoleChoice::standardStreams}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- The host machine ----
 
@@ -506,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"QVX_COM1", "tty:/nonexistent/ttyS0"}},
                   "QVX_COM1: tty:/nonexistent/ttyS0: cannot open: No such file or "
                   "directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 constexpr uint8_t serialVector = 0x14;
 constexpr uint16_t thr = 0, fcr = 2, iir = 2, msr = 6;
@@ -589,7 +589,7 @@ TEST_P(LineConfigHostChip, IsTheOneAskedFor) {
 INSTANTIATE_TEST_SUITE_P(Values, LineConfigHostChip,
                          testing::Values(ChipCase{"Default", "", iirFifos},
                                          ChipCase{"Chip8250", "8250", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct DriverCase {
   const char* name;
@@ -622,7 +622,7 @@ INSTANTIATE_TEST_SUITE_P(Values, LineConfigHostDrivers,
                          testing::Values(DriverCase{"None", {}, false, false},
                                          DriverCase{"Fossil", {{"QVX_FOSSIL", "1"}}, true, false},
                                          DriverCase{"Digi", {{"QVX_DIGI", "1"}}, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // With a driver installed, the caller's bytes reach the driver or the UART,
 // whichever the door uses, and none is lost to the other.

@@ -58,7 +58,7 @@ class TableMaker {
     const std::vector<int32_t> totals = pool(int(pick(1, size_t(shape.maxDistinct))));
     std::vector<records::ScoreRecord> slots(size);
     for (size_t i = 0; i < size; ++i) {
-      std::snprintf(slots[i].name, sizeof slots[i].name, "PLAYER %zu", i);
+      std::snprintf(slots[i].name, sizeof slots[i].name, "PLAYER %u", unsigned(i));
       slots[i].total = totals[pick(0, totals.size() - 1)];
     }
     if (shape.order == Order::ascending) {

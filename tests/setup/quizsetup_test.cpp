@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -64,17 +66,7 @@ struct SetupRun {
 // A scratch directory to run the program in.
 class SetupDir {
  public:
-  SetupDir() {
-    std::string pattern = (fs::temp_directory_path() / "quizsetup-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = name.data();
-  }
-  ~SetupDir() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  SetupDir() = default;
   SetupDir(const SetupDir&) = delete;
   SetupDir& operator=(const SetupDir&) = delete;
 
@@ -145,7 +137,8 @@ class SetupDir {
   }
 
  private:
-  std::string dir_;
+  qvxtest::TempDir scratch_{"quizsetup"};
+  std::string dir_ = scratch_.path();
 };
 
 // A 224-byte record with every field set and bytes behind each NUL.

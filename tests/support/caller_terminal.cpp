@@ -3,7 +3,6 @@
 #include <libtelnet.h>
 #include <poll.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <cerrno>
 
@@ -11,6 +10,10 @@ namespace qvxtest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The caller's screen: the size of the PC's text screen.
+constexpr int screenRows = 25;
+constexpr int screenColumns = 80;
 
 const telnet_telopt_t callerOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
@@ -33,17 +36,16 @@ bool writeAll(int fd, const char* bytes, size_t n) {
 }  // namespace
 
 CallerTerminal::CallerTerminal(int readFd, int writeFd, bool telnet, TerminalKind kind)
-    : readFd_(readFd), writeFd_(writeFd), vterm_(vterm_new(25, 80)) {
-  vterm_set_utf8(vterm_, kind.utf8);
-  if (kind.answers) vterm_output_set_callback(vterm_, onAnswer, this);
-  screen_ = vterm_obtain_screen(vterm_);
-  vterm_screen_reset(screen_, 1);
+    : readFd_(readFd),
+      writeFd_(writeFd),
+      screen_(screenRows, screenColumns, kind.utf8,
+              kind.answers ? VtScreen::Answer([this](std::string_view bytes) { send(bytes); })
+                           : VtScreen::Answer()) {
   if (telnet) telnet_ = telnet_init(callerOptions, onTelnet, 0, this);
 }
 
 CallerTerminal::~CallerTerminal() {
   if (telnet_) telnet_free(telnet_);
-  vterm_free(vterm_);
   if (readFd_ >= 0) ::close(readFd_);
   if (writeFd_ >= 0 && writeFd_ != readFd_) ::close(writeFd_);
 }
@@ -73,13 +75,9 @@ void CallerTerminal::onTelnet(telnet_t*, telnet_event_t* event, void* user) {
   }
 }
 
-void CallerTerminal::onAnswer(const char* bytes, size_t n, void* user) {
-  static_cast<CallerTerminal*>(user)->send(std::string_view(bytes, n));
-}
-
 void CallerTerminal::feed(const char* bytes, size_t n) {
   received_.append(bytes, n);
-  vterm_input_write(vterm_, bytes, n);
+  screen_.write(std::string_view(bytes, n));
 }
 
 bool CallerTerminal::send(std::string_view bytes) {
@@ -140,12 +138,11 @@ bool CallerTerminal::waitForClose(Duration timeout) {
   return true;
 }
 
+// One byte a cell: an ASCII character as it is, anything else as '?'.
 std::string CallerTerminal::rowText(int row) const {
   std::string text;
-  for (int column = 0; column < 80; ++column) {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-    uint32_t ch = cell.chars[0];
+  for (int column = 0; column < screenColumns; ++column) {
+    char32_t ch = screen_.codePoint(row, column);
     text += ch == 0 ? ' ' : (ch < 0x80 ? char(ch) : '?');
   }
   text.erase(text.find_last_not_of(' ') + 1);
@@ -153,29 +150,14 @@ std::string CallerTerminal::rowText(int row) const {
 }
 
 std::string CallerTerminal::rowCells(int row) const {
-  std::string text;
-  for (int column = 0; column < 80; ++column) {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-    char32_t ch = cell.chars[0] == 0 ? U' ' : char32_t(cell.chars[0]);
-    if (ch < 0x80) {
-      text += char(ch);
-    } else if (ch < 0x800) {
-      text += char(0xC0 | ch >> 6);
-      text += char(0x80 | (ch & 0x3F));
-    } else {
-      text += char(0xE0 | ch >> 12);
-      text += char(0x80 | (ch >> 6 & 0x3F));
-      text += char(0x80 | (ch & 0x3F));
-    }
-  }
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
+  return screen_.rowText(row);
 }
 
 std::string CallerTerminal::screenText() const {
   std::string all;
-  for (int row = 0; row < 25; ++row) all += rowText(row) + (row < 24 ? "\n" : "");
+  for (int row = 0; row < screenRows; ++row) {
+    all += rowText(row) + (row < screenRows - 1 ? "\n" : "");
+  }
   return all;
 }
 

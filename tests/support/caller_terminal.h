@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-struct VTerm;
-struct VTermScreen;
+#include "tests/support/vt_screen.h"
+
 struct telnet_t;
 union telnet_event_t;
 
@@ -59,14 +59,12 @@ class CallerTerminal {
   bool pump(Duration wait);
   void feed(const char* bytes, size_t n);
   static void onTelnet(telnet_t* telnet, ::telnet_event_t* event, void* user);
-  static void onAnswer(const char* bytes, size_t n, void* user);
 
   int readFd_, writeFd_;
   bool closed_ = false;
   std::string received_, commands_;
   telnet_t* telnet_ = nullptr;
-  VTerm* vterm_;
-  VTermScreen* screen_;
+  VtScreen screen_;
 };
 
 }  // namespace qvxtest

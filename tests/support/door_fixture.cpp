@@ -36,8 +36,6 @@ class BellCounter : public pc::Console {
 }  // namespace
 
 DoorFixture::DoorFixture() {
-  char templ[] = "/tmp/qvxtest-XXXXXX";
-  dir_ = mkdtemp(templ);
   oldDir_ = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
   pc::MachineOptions options;
@@ -51,7 +49,6 @@ DoorFixture::~DoorFixture() {
   door::resetDoor();
   machine_.reset();
   std::filesystem::current_path(oldDir_);
-  std::filesystem::remove_all(dir_);
 }
 
 std::string DoorFixture::row(int r) const { return machine_->video().rowText(r - 1); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace qvxtest {
 
@@ -54,7 +55,8 @@ class DoorFixture : public ::testing::Test {
   unsigned bells() const { return *bells_; }
 
  private:
-  std::string dir_;
+  TempDir scratch_;
+  std::string dir_ = scratch_.path();
   std::string oldDir_;
   std::unique_ptr<pc::Machine> machine_;
   int64_t nextKeyMicros_ = 0;

@@ -10,7 +10,6 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -61,32 +60,6 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | cp >> 6);
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | cp >> 12);
-    out += char(0x80 | (cp >> 6 & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | cp >> 18);
-    out += char(0x80 | (cp >> 12 & 0x3F));
-    out += char(0x80 | (cp >> 6 & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
-int colourIndex(const VTermColor& colour, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-    return -1;
-  }
-  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
-  return -2;  // a direct RGB colour
 }
 
 // Runs in the child: never returns.
@@ -168,36 +141,15 @@ std::unique_ptr<PtySession> PtySession::start(const PtyOptions& options) {
 PtySession::PtySession(Key, int master, pid_t pid, int rows, int columns)
     : master_(master),
       pid_(pid),
-      rows_(rows),
-      columns_(columns),
-      vterm_(vterm_new(rows, columns), vterm_free) {
-  vterm_set_utf8(vterm_.get(), 1);
-  vterm_output_set_callback(vterm_.get(), onOutput, this);
-  screen_ = vterm_obtain_screen(vterm_.get());
-  static const VTermScreenCallbacks callbacks = [] {
-    VTermScreenCallbacks c{};
-    c.bell = onBell;
-    return c;
-  }();
-  vterm_screen_set_callbacks(screen_, &callbacks, this);
-  vterm_screen_reset(screen_, 1);
-}
-
-int PtySession::onBell(void* user) {
-  ++static_cast<PtySession*>(user)->bells_;
-  return 1;
-}
+      screen_(rows, columns, true, [this](std::string_view bytes) { answer(bytes); }) {}
 
 PtySession::~PtySession() {
   if (!exitStatus_) kill();
   close(master_);
 }
 
-// The terminal's answers to the program's queries (cursor position, device
-// attributes) go back as typed input.
-void PtySession::onOutput(const char* bytes, size_t length, void* user) {
-  auto* session = static_cast<PtySession*>(user);
-  [[maybe_unused]] ssize_t written = write(session->master_, bytes, length);
+void PtySession::answer(std::string_view bytes) {
+  [[maybe_unused]] ssize_t written = write(master_, bytes.data(), bytes.size());
 }
 
 bool PtySession::pump(Duration wait) {
@@ -212,8 +164,7 @@ bool PtySession::pump(Duration wait) {
   for (;;) {
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
-      std::string expanded = expander_.feed(std::string_view(buffer, size_t(n)));
-      vterm_input_write(vterm_.get(), expanded.data(), expanded.size());
+      screen_.write(expander_.feed(std::string_view(buffer, size_t(n))));
       got = true;
       continue;
     }
@@ -222,7 +173,6 @@ bool PtySession::pump(Duration wait) {
     if (n == 0 || errno != EAGAIN) masterClosed_ = true;
     break;
   }
-  vterm_screen_flush_damage(screen_);
   return got;
 }
 
@@ -268,57 +218,6 @@ void PtySession::settle(Duration quiet, Duration timeout) {
   }
 }
 
-std::string PtySession::rowText(int row) const {
-  std::string text;
-  for (int column = 0; column < columns_; ++column) {
-    VTermScreenCell c;
-    vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
-    if (c.chars[0] == uint32_t(-1)) continue;  // the right half of a wide character
-    if (c.chars[0] == 0) text += ' ';
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
-      appendUtf8(text, c.chars[i]);
-    }
-  }
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-std::string PtySession::screenText() const {
-  std::string text;
-  for (int row = 0; row < rows_; ++row) {
-    if (row > 0) text += '\n';
-    text += rowText(row);
-  }
-  return text;
-}
-
-ScreenCell PtySession::cell(int row, int column) const {
-  VTermScreenCell c;
-  vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
-  ScreenCell result;
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
-    if (c.chars[i] != uint32_t(-1)) appendUtf8(result.text, c.chars[i]);
-  }
-  result.foreground = colourIndex(c.fg, true);
-  result.background = colourIndex(c.bg, false);
-  result.bold = c.attrs.bold;
-  result.blink = c.attrs.blink;
-  result.reverse = c.attrs.reverse;
-  return result;
-}
-
-int PtySession::cursorRow() const {
-  VTermPos pos;
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &pos);
-  return pos.row;
-}
-
-int PtySession::cursorColumn() const {
-  VTermPos pos;
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &pos);
-  return pos.col;
-}
-
 std::optional<termios> PtySession::terminalModes() const {
   termios modes;
   if (tcgetattr(master_, &modes) != 0) return std::nullopt;
@@ -326,9 +225,7 @@ std::optional<termios> PtySession::terminalModes() const {
 }
 
 void PtySession::resize(int rows, int columns) {
-  rows_ = rows;
-  columns_ = columns;
-  vterm_set_size(vterm_.get(), rows, columns);
+  screen_.resize(rows, columns);
   winsize size{};
   size.ws_row = uint16_t(rows);
   size.ws_col = uint16_t(columns);

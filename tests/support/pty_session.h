@@ -14,8 +14,7 @@
 #include <string_view>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "tests/support/vt_screen.h"
 
 namespace qvxtest {
 
@@ -49,17 +48,6 @@ struct PtyOptions {
   int columns = 80;
 };
 
-// A cell of the screen as libvterm holds it. A colour is the palette index
-// (0-255) or -1 for the terminal's default colour.
-struct ScreenCell {
-  std::string text;  // UTF-8; "" for an empty cell
-  int foreground = -1;
-  int background = -1;
-  bool bold = false;
-  bool blink = false;
-  bool reverse = false;
-};
-
 class PtySession {
   struct Key {};
 
@@ -88,15 +76,15 @@ class PtySession {
   void settle(Duration quiet = Duration{200}, Duration timeout = defaultTimeout);
 
   // The screen as UTF-8: rows joined by "\n", each without trailing blanks.
-  std::string screenText() const;
-  std::string rowText(int row) const;
-  ScreenCell cell(int row, int column) const;
-  int cursorRow() const;
-  int cursorColumn() const;
+  std::string screenText() const { return screen_.screenText(); }
+  std::string rowText(int row) const { return screen_.rowText(row); }
+  ScreenCell cell(int row, int column) const { return screen_.cell(row, column); }
+  int cursorRow() const { return screen_.cursorRow(); }
+  int cursorColumn() const { return screen_.cursorColumn(); }
   // Bells the terminal has rung so far.
-  int bells() const { return bells_; }
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
+  int bells() const { return screen_.bells(); }
+  int rows() const { return screen_.rows(); }
+  int columns() const { return screen_.columns(); }
 
   // The terminal's modes as the program left them (echo, canonical input),
   // nothing when they cannot be read.
@@ -122,19 +110,16 @@ class PtySession {
   // when nothing came.
   bool pump(Duration wait);
   bool reap(bool block);
-  static void onOutput(const char* bytes, size_t length, void* user);
-  static int onBell(void* user);
+  // The terminal's answers to the program's queries (cursor position, device
+  // attributes) go back as typed input.
+  void answer(std::string_view bytes);
 
   int master_;
   bool masterClosed_ = false;  // the terminal's other side is gone: no more output
   pid_t pid_;
   std::optional<int> exitStatus_;
-  int rows_;
-  int columns_;
-  int bells_ = 0;
   RepeatExpander expander_;
-  std::unique_ptr<VTerm, void (*)(VTerm*)> vterm_;
-  VTermScreen* screen_;
+  VtScreen screen_;
 };
 
 }  // namespace qvxtest

@@ -1,33 +1,47 @@
 // The player records as their files hold them, written out byte by byte:
 // a 41-byte score record of qvx.scr and qvx.lms, a 37-byte play-log record
-// of qvx.usr. Bytes behind a text's NUL are zeros unless told otherwise.
+// of qvx.usr. A text fills its field from the start, cut at the field's
+// width; the bytes behind it are zeros. Numbers are little-endian.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qvxtest {
 
-inline std::string scoreRecordBytes(const std::string& name, const std::string& date, int32_t total,
-                                    int16_t nextQuestion) {
-  std::string r(41, '\0');
-  r.replace(0, name.size(), name);
-  r.replace(26, date.size(), date);
-  const uint32_t t = uint32_t(total);
-  for (int i = 0; i < 4; ++i) r[size_t(35 + i)] = char(uint8_t(t >> (8 * i)));
-  r[39] = char(uint8_t(uint16_t(nextQuestion) & 0xFF));
-  r[40] = char(uint8_t(uint16_t(nextQuestion) >> 8));
-  return r;
+// The widths of the records' text fields.
+constexpr size_t recordNameWidth = 26;
+constexpr size_t recordDateWidth = 9;
+
+// A text field of `width` bytes: the text, cut at the width, then zeros.
+inline std::string textFieldBytes(std::string_view text, size_t width) {
+  std::string bytes(text.substr(0, width));
+  bytes.resize(width, '\0');
+  return bytes;
 }
 
-inline std::string playLogRecordBytes(const std::string& name, const std::string& date,
+// The low `count` bytes of a value, least significant first.
+inline std::string littleEndianBytes(uint32_t value, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += char(uint8_t(value >> (8 * i)));
+  return bytes;
+}
+
+// The 41 bytes of a score record: name, date, the total as 32 bits and the
+// next question as 16 bits.
+inline std::string scoreRecordBytes(std::string_view name, std::string_view date, int32_t total,
+                                    int16_t nextQuestion) {
+  return textFieldBytes(name, recordNameWidth) + textFieldBytes(date, recordDateWidth) +
+         littleEndianBytes(uint32_t(total), 4) + littleEndianBytes(uint16_t(nextQuestion), 2);
+}
+
+// The 37 bytes of a play-log record: name, date and the rounds as 16 bits.
+inline std::string playLogRecordBytes(std::string_view name, std::string_view date,
                                       int16_t rounds) {
-  std::string r(37, '\0');
-  r.replace(0, name.size(), name);
-  r.replace(26, date.size(), date);
-  r[35] = char(uint8_t(uint16_t(rounds) & 0xFF));
-  r[36] = char(uint8_t(uint16_t(rounds) >> 8));
-  return r;
+  return textFieldBytes(name, recordNameWidth) + textFieldBytes(date, recordDateWidth) +
+         littleEndianBytes(uint16_t(rounds), 2);
 }
 
 // The day of every simulated visit, and the play log's first record for it.

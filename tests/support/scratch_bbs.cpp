@@ -1,7 +1,5 @@
 #include "tests/support/scratch_bbs.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,25 +21,13 @@ std::string todayText() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m/%d/%y", &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year % 100);
   return text;
 }
 
 namespace {
-
-// A text field of `width` bytes: the text, then zeros.
-std::string field(std::string_view text, size_t width) {
-  std::string bytes(text.substr(0, width - 1));
-  bytes.resize(width, '\0');
-  return bytes;
-}
-
-std::string littleEndian(uint32_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i) out += char(uint8_t(value >> (8 * i)));
-  return out;
-}
 
 template <size_t N>
 void setText(char (&dest)[N], const std::string& text) {
@@ -51,26 +37,10 @@ void setText(char (&dest)[N], const std::string& text) {
 
 }  // namespace
 
-std::string scoreRecordBytes(std::string_view name, std::string_view date, int32_t total,
-                             int16_t nextQuestion) {
-  return field(name, 26) + field(date, 9) + littleEndian(uint32_t(total), 4) +
-         littleEndian(uint16_t(nextQuestion), 2);
-}
-
-std::string playLogRecordBytes(std::string_view name, std::string_view date, int16_t rounds) {
-  return field(name, 26) + field(date, 9) + littleEndian(uint16_t(rounds), 2);
-}
-
-ScratchBbs::ScratchBbs() {
-  char templ[] = "/tmp/qvxbbs-XXXXXX";
-  char* made = mkdtemp(templ);
-  dir_ = made ? made : "";
-  fs::copy_file(std::string(QVX_SOURCE_DIR) + "/data/category.ans", dir_ + "/category.ans");
-}
-
-ScratchBbs::~ScratchBbs() {
-  std::error_code ignored;
-  if (!dir_.empty()) fs::remove_all(dir_, ignored);
+ScratchBbs::ScratchBbs(MenuScreen menu) {
+  if (menu == MenuScreen::shipped) {
+    fs::copy_file(std::string(QVX_SOURCE_DIR) + "/data/category.ans", dir_ + "/category.ans");
+  }
 }
 
 void ScratchBbs::write(const std::string& name, const std::string& bytes) const {

@@ -15,19 +15,13 @@
 #include <vector>
 
 #include "tests/support/pty_session.h"
+#include "tests/support/record_bytes.h"
+#include "tests/support/temp_dir.h"
 
 namespace qvxtest {
 
 // Today as MM/DD/YY, the form of the dates in the door's records.
 std::string todayText();
-
-// The 41 bytes of a score record: the name and the date NUL-padded with
-// zeros, the total as 32 bits and the next question as 16 bits, both
-// little-endian.
-std::string scoreRecordBytes(std::string_view name, std::string_view date, int32_t total,
-                             int16_t nextQuestion);
-// The 37 bytes of a play-log record, laid out the same way.
-std::string playLogRecordBytes(std::string_view name, std::string_view date, int16_t rounds);
 
 // The settings of a node's qvx.cfg that these visits care about.
 struct NodeSettings {
@@ -38,10 +32,12 @@ struct NodeSettings {
   int roundsPerDay = 3;
 };
 
+// Whether the directory holds the category menu's screen as it ships.
+enum class MenuScreen { shipped, none };
+
 class ScratchBbs {
  public:
-  ScratchBbs();
-  ~ScratchBbs();
+  explicit ScratchBbs(MenuScreen menu = MenuScreen::shipped);
   ScratchBbs(const ScratchBbs&) = delete;
   ScratchBbs& operator=(const ScratchBbs&) = delete;
 
@@ -60,7 +56,8 @@ class ScratchBbs {
   std::unique_ptr<PtySession> startDoor(const std::string& config) const;
 
  private:
-  std::string dir_;
+  TempDir scratch_{"qvxbbs"};
+  std::string dir_ = scratch_.path();
 };
 
 // The key that answers question k (counted from 1) of a bank made by

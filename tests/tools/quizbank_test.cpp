@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,10 +9,10 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "game/question_bank.h"
 #include "tests/support/bank_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "tools/quizbank/bank_check.h"
 #include "tools/quizbank/bank_source.h"
 
@@ -135,11 +136,6 @@ TEST(QuizbankDatTest, DatProblemsNameTheirRecord) {
 // The tool itself.
 class QuizbankToolTest : public testing::Test {
  protected:
-  QuizbankToolTest() {
-    char templ[] = "/tmp/quizbank-XXXXXX";
-    dir_ = mkdtemp(templ);
-  }
-  ~QuizbankToolTest() override { fs::remove_all(dir_); }
   std::string path(const std::string& name) { return dir_ + "/" + name; }
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(path(name), std::ios::binary) << bytes;
@@ -153,7 +149,8 @@ class QuizbankToolTest : public testing::Test {
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string dir_;
+  qvxtest::TempDir scratch_{"quizbank"};
+  std::string dir_ = scratch_.path();
 };
 
 TEST_F(QuizbankToolTest, BuildDumpBuildGivesTheSameBytes) {

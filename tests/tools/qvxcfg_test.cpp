@@ -9,17 +9,14 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class QvxcfgTest : public testing::Test {
  protected:
-  QvxcfgTest() {
-    char templ[] = "/tmp/qvxcfg-XXXXXX";
-    dir_ = mkdtemp(templ);
-  }
-  ~QvxcfgTest() override { fs::remove_all(dir_); }
   std::string read(const std::string& name) {
     std::ifstream in(dir_ + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -30,7 +27,8 @@ class QvxcfgTest : public testing::Test {
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string dir_;
+  qvxtest::TempDir scratch_{"qvxcfg"};
+  std::string dir_ = scratch_.path();
 };
 
 TEST_F(QvxcfgTest, TextLongerThanItsFieldIsCutAndSaid) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,11 +25,6 @@ std::string record(const std::string& name, const std::string& date, int total) 
 
 class QvxmonthTest : public testing::Test {
  protected:
-  QvxmonthTest() {
-    char templ[] = "/tmp/qvxmonth-XXXXXX";
-    dir_ = mkdtemp(templ);
-  }
-  ~QvxmonthTest() override { fs::remove_all(dir_); }
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
   }
@@ -40,7 +37,8 @@ class QvxmonthTest : public testing::Test {
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string dir_;
+  qvxtest::TempDir scratch_{"qvxmonth"};
+  std::string dir_ = scratch_.path();
 };
 
 TEST_F(QvxmonthTest, LeaderBecomesLastMonthsWinnerAndTheScoresMoveAside) {
