@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/bank_fixture.h"
-#include "tests/support/pty_session.h"
+#include "testbed/bank_fixture.h"
+#include "testbed/pty_session.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "door/bbs/door_state.h"
-#include "game/game_state.h"
+#include "game/core/game_state.h"
 #include "records/score_table.h"
+#include "testbed/bank_fixture.h"
 #include "tests/game/game_fixture.h"
-#include "tests/support/bank_fixture.h"
 #include "tests/support/record_bytes.h"
 
 namespace qvxtest {

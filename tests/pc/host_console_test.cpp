@@ -12,7 +12,7 @@
 #include "pc/host/key_decoder.h"
 #include "pc/host/text_colours.h"
 #include "pc/host/typed_text.h"
-#include "tests/support/pty_session.h"
+#include "testbed/pty_session.h"
 
 #define NCURSES_NOMACROS
 #include <curses.h>

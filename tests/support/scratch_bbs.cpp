@@ -11,37 +11,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "setup/quiz_config.h"
-#include "tests/support/bank_fixture.h"
+#include "codecs/quiz_config.h"
+#include "testbed/bank_fixture.h"
 #include "tests/support/door_fixture.h"
 
 namespace qvxtest {
 
 namespace fs = std::filesystem;
 
-std::string todayText() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m/%d/%y", &local);
-  return text;
-}
-
 namespace {
-
-// A text field of `width` bytes: the text, then zeros.
-std::string field(std::string_view text, size_t width) {
-  std::string bytes(text.substr(0, width - 1));
-  bytes.resize(width, '\0');
-  return bytes;
-}
-
-std::string littleEndian(uint32_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i) out += char(uint8_t(value >> (8 * i)));
-  return out;
-}
 
 template <size_t N>
 void setText(char (&dest)[N], const std::string& text) {
@@ -50,16 +28,6 @@ void setText(char (&dest)[N], const std::string& text) {
 }
 
 }  // namespace
-
-std::string scoreRecordBytes(std::string_view name, std::string_view date, int32_t total,
-                             int16_t nextQuestion) {
-  return field(name, 26) + field(date, 9) + littleEndian(uint32_t(total), 4) +
-         littleEndian(uint16_t(nextQuestion), 2);
-}
-
-std::string playLogRecordBytes(std::string_view name, std::string_view date, int16_t rounds) {
-  return field(name, 26) + field(date, 9) + littleEndian(uint16_t(rounds), 2);
-}
 
 ScratchBbs::ScratchBbs() {
   char templ[] = "/tmp/qvxbbs-XXXXXX";
@@ -121,15 +89,6 @@ std::unique_ptr<PtySession> ScratchBbs::startDoor(const std::string& config) con
   options.args = {config};
   options.workingDirectory = dir_;
   return PtySession::start(options);
-}
-
-char answerKey(int k, bool right) {
-  int correct = defaultCorrect(k);
-  return char('0' + (right ? correct : correct % 4 + 1));
-}
-
-std::string questionMark(int k) {
-  return "Answer " + std::to_string(k) + ".1";
 }
 
 std::string cellsText(const PtySession& s, int row, int column, int count) {

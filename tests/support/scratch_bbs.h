@@ -14,7 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/pty_session.h"
+#include "testbed/pty_session.h"
+#include "testbed/visit_data.h"
 
 namespace qvxtest {
 
@@ -62,15 +63,6 @@ class ScratchBbs {
  private:
   std::string dir_;
 };
-
-// The key that answers question k (counted from 1) of a bank made by
-// makeBank with its default pattern: right, or the next choice, which is
-// wrong.
-char answerKey(int k, bool right);
-
-// A text that shows on the board only while question k of the bank is
-// asked: its first answer.
-std::string questionMark(int k);
 
 // The text of `count` cells of a row from a column (0-based), an empty cell
 // read as a blank: the board's fields, whatever multi-byte glyphs stand

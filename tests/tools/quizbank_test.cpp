@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,10 +9,9 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
-#include "game/question_bank.h"
-#include "tests/support/bank_fixture.h"
+#include "codecs/question_record.h"
+#include "testbed/bank_fixture.h"
 #include "tools/quizbank/bank_check.h"
 #include "tools/quizbank/bank_source.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <span>
 
-#include "game/question_bank.h"
+#include "codecs/question_record.h"
 
 namespace quizbank {
 namespace {
