@@ -22,6 +22,7 @@
 #include "door/sysop/sysop_keys.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
+#include "pc/host/child_processes.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/scripted_line.h"
@@ -58,6 +59,7 @@ class DosShellTest : public ::testing::Test {
     pc::MachineOptions options;
     options.clock = pc::makeSimulatedClock({2026, 12, 22, 2, 10, 0, 0, 0});
     options.environment = std::move(environment);
+    options.childPrograms = pc::host::makeChildProcesses();
     machine_ = std::make_unique<pc::Machine>(std::move(options));
     door::resetDoor();
     door::tickCounters = door::TickCounters{};
