@@ -3,7 +3,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "setup/quiz_config.h"
+#include "codecs/quiz_config.h"
 
 namespace bench {
 

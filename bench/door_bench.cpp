@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/bench_files.h"
-#include "tests/support/pty_session.h"
+#include "testbed/pty_session.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "bench/bench_files.h"
-#include "tests/support/bank_fixture.h"
-#include "tests/support/caller_terminal.h"
-#include "tests/support/door_process.h"
+#include "testbed/bank_fixture.h"
+#include "testbed/caller_terminal.h"
+#include "testbed/door_process.h"
 
 namespace {
 

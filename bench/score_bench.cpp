@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "codecs/score_record.h"
 #include "door/bbs/door_state.h"
 #include "pc/machine.h"
 #include "pc/program.h"
-#include "records/score_record.h"
 #include "records/score_sort.h"
 #include "records/score_table.h"
 

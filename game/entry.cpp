@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "door/bbs/door_start.h"
 #include "door/bbs/door_state.h"
+#include "door/start/door_start.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/output.h"
 #include "game/board.h"
-#include "game/game_state.h"
-#include "game/output.h"
+#include "game/core/game_state.h"
+#include "game/core/output.h"
 #include "game/question_bank.h"
 #include "game/round.h"
 #include "game/title.h"

@@ -6,9 +6,9 @@
 #include "door/terminal/keys.h"
 #include "door/terminal/output.h"
 #include "game/board.h"
+#include "game/core/game_state.h"
+#include "game/core/output.h"
 #include "game/game_over.h"
-#include "game/game_state.h"
-#include "game/output.h"
 #include "records/closing_screen.h"
 #include "records/end_of_play.h"
 

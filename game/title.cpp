@@ -7,8 +7,8 @@
 #include "door/terminal/file_display.h"
 #include "door/terminal/keys.h"
 #include "door/terminal/output.h"
-#include "game/game_state.h"
-#include "game/output.h"
+#include "game/core/game_state.h"
+#include "game/core/output.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 

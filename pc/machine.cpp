@@ -56,7 +56,8 @@ struct ClearOnExit {
 Machine::Machine(MachineOptions options)
     : clock_(options.clock ? std::move(options.clock) : makeSimulatedClock(DateTime{})),
       console_(options.console ? std::move(options.console) : makeHeadlessConsole()),
-      dos_(std::make_unique<Dos>(ansi_, *clock_, std::move(options.environment))) {
+      dos_(std::make_unique<Dos>(ansi_, *clock_, std::move(options.environment))),
+      childPrograms_(std::move(options.childPrograms)) {
   video_.setBell([this] { console_->bell(); });
   speaker_.setBell([this] { console_->bell(); });
   installBios();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pc/ansi_console.h"
+#include "pc/child_programs.h"
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/dos.h"
@@ -63,6 +64,7 @@ struct MachineOptions {
   std::unique_ptr<Clock> clock;      // simulated, from 01/01/1993, when none
   std::unique_ptr<Console> console;  // headless when none
   std::map<std::string, std::string> environment;
+  std::unique_ptr<ChildPrograms> childPrograms;  // no child program starts when none
 };
 
 class Machine {
@@ -80,6 +82,9 @@ class Machine {
   Dos& dos() { return *dos_; }
   Clock& clock() { return *clock_; }
   Console& console() { return *console_; }
+  // Where DOS load and execute starts a program (pc/child_programs.h); null
+  // when nothing can be started.
+  ChildPrograms* childPrograms() const { return childPrograms_.get(); }
   // The host's way to wire a port to an inherited descriptor (pc/port_wiring.h);
   // null when there is none.
   PortWiring* portWiring() const { return portWiring_; }
@@ -151,6 +156,7 @@ class Machine {
   Speaker speaker_;
   Pic pic_;
   std::unique_ptr<Dos> dos_;
+  std::unique_ptr<ChildPrograms> childPrograms_;
   // Each entry is shared, so that a call holds its handler without copying
   // it while the handler replaces its own vector.
   std::array<std::shared_ptr<const Handler>, 256> vectors_;

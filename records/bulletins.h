@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "records/score_record.h"
+#include "codecs/score_record.h"
 
 namespace records {
 

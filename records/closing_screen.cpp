@@ -2,7 +2,7 @@
 
 #include "door/bbs/door_state.h"
 #include "door/terminal/output.h"
-#include "game/output.h"
+#include "game/core/output.h"
 #include "pc/machine.h"
 
 namespace records {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "game/game_state.h"
-#include "game/output.h"
+#include "game/core/game_state.h"
+#include "game/core/output.h"
 
 namespace records {
 

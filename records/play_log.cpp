@@ -6,15 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "codecs/play_log_record.h"
 #include "door/bbs/door_state.h"
 #include "door/terminal/output.h"
-#include "game/game_state.h"
-#include "game/output.h"
+#include "game/core/game_state.h"
+#include "game/core/output.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "records/file_trouble.h"
 #include "records/lock_wait.h"
-#include "records/play_log_record.h"
 #include "records/shared_file.h"
 
 namespace records {

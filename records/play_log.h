@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "codecs/play_log_record.h"
 #include "pc/dos_files.h"
-#include "records/play_log_record.h"
 
 namespace records {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "codecs/score_record.h"
 #include "pc/dos_files.h"
-#include "records/score_record.h"
 
 namespace records {
 

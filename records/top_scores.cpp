@@ -5,7 +5,7 @@
 #include "door/bbs/door_state.h"
 #include "door/terminal/keys.h"
 #include "door/terminal/output.h"
-#include "game/output.h"
+#include "game/core/output.h"
 #include "pc/control_bytes.h"
 #include "records/bulletins.h"
 #include "records/score_table.h"

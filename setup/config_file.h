@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "setup/quiz_config.h"
+#include "codecs/quiz_config.h"
 
 namespace setup {
 

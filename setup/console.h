@@ -1,11 +1,9 @@
 // The setup program's text console: DOS colours, clear screen, text at the
-// cursor, one key without echo, one line with echo, bell and pause, on the
-// Linux terminal or, when standard input is no terminal, on plain bytes so
-// that a script can drive the program through a pipe.
+// cursor, one key without echo, one line with echo, bell and pause. The
+// program's main hands the menu the console of the host (setup/host/).
 #pragma once
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,13 +31,5 @@ class Console {
   // A line to standard output, past the console's colours.
   virtual void writeStandardOutput(std::string_view text) = 0;
 };
-
-struct ConsoleOptions {
-  bool skipPauses = false;
-};
-
-// The console on standard input and output. A terminal on standard input is
-// put back into its own mode whenever the program ends, signals included.
-std::unique_ptr<Console> makeStdioConsole(const ConsoleOptions& options);
 
 }  // namespace setup

@@ -8,6 +8,7 @@
 
 #include "setup/config_file.h"
 #include "setup/console.h"
+#include "setup/host/stdio_console.h"
 #include "setup/setup_menu.h"
 
 int main(int argc, char** argv) {

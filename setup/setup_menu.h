@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "codecs/quiz_config.h"
 #include "setup/console.h"
-#include "setup/quiz_config.h"
 
 namespace setup {
 

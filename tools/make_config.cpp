@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "setup/quiz_config.h"
+#include "codecs/quiz_config.h"
 
 namespace {
 

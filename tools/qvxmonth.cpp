@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "codecs/score_record.h"
 #include "pc/dos_files.h"
-#include "records/score_record.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <set>
 
-#include "setup/quiz_config.h"
-#include "tests/support/bank_fixture.h"
+#include "codecs/quiz_config.h"
+#include "testbed/bank_fixture.h"
 
 namespace campaign {
 

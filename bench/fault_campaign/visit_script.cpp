@@ -1,6 +1,6 @@
 #include "bench/fault_campaign/visit_script.h"
 
-#include "tests/support/bank_fixture.h"
+#include "testbed/bank_fixture.h"
 
 namespace campaign {
 

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <map>
 
-#include "records/play_log_record.h"
-#include "records/score_record.h"
-#include "tests/support/scratch_bbs.h"
+#include "codecs/play_log_record.h"
+#include "codecs/score_record.h"
+#include "testbed/visit_data.h"
 
 namespace campaign {
 namespace {

@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "setup/quiz_config.h"
-#include "tests/support/bank_fixture.h"
-#include "tests/support/door_fixture.h"
-#include "tests/support/scratch_bbs.h"
+#include "codecs/quiz_config.h"
+#include "testbed/bank_fixture.h"
+#include "testbed/visit_data.h"
 
 namespace campaign {
 namespace {
@@ -47,7 +46,7 @@ std::string nodeDir(const Caller& c) {
 // The node's DOOR.SYS: the caller on COM1, which the door wires to its
 // standard streams.
 std::string remoteDoorSys(const Caller& c) {
-  std::string file = qvxtest::DoorFixture::localDoorSys(c.name, minutesLeft, pageLength);
+  std::string file = qvxtest::localDoorSys(c.name, minutesLeft, pageLength);
   return file.replace(0, 5, "COM1:");
 }
 

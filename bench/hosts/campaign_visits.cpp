@@ -23,10 +23,10 @@
 
 #include "bench/hosts/campaign_check.h"
 #include "bench/hosts/campaign_players.h"
-#include "tests/support/bank_fixture.h"
-#include "tests/support/caller_terminal.h"
-#include "tests/support/door_process.h"
-#include "tests/support/scratch_bbs.h"
+#include "testbed/bank_fixture.h"
+#include "testbed/caller_terminal.h"
+#include "testbed/door_process.h"
+#include "testbed/visit_data.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/score_record.h"
 #include "pc/dos_files.h"
-#include "records/score_record.h"
 
 namespace {
 

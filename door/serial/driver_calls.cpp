@@ -1,7 +1,7 @@
 #include "door/serial/driver_calls.h"
 
 #include "door/bbs/door_state.h"
-#include "door/terminal/clock_tick.h"
+#include "door/serial/serial_hooks.h"
 #include "pc/machine.h"
 
 namespace door {
@@ -71,7 +71,7 @@ uint16_t driverByteWaiting() {
 
 uint8_t driverReadByte() {
   uint8_t byte = driverCall(receive) & 0xFF;
-  restartIdleCount();
+  hookByteReceived();
   return byte;
 }
 

@@ -1,6 +1,5 @@
 // The serial side of the door: the port setting, opening and closing the
-// port (and with it hooking the door's interrupt vectors), and the send and
-// receive operations. Every send and receive does nothing in a local login
+// port, and the send and receive operations. Every send and receive does nothing in a local login
 // or while the port is not open.
 #pragma once
 
@@ -10,7 +9,10 @@ namespace door {
 
 // The sysop's optional PORT:a:b text: 0, 6 (malformed) or 7 (driver missing).
 uint16_t parsePortSetting(const char* option);
+// The door's start-up opens and closes the port together with the door's
+// interrupt vectors (door/start/door_port.h).
 void serialOpen(uint16_t portNumber);
+// Interrupts stay as they are: the caller turns them back on.
 void serialClose();
 void serialHangUp();
 

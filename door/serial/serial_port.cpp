@@ -1,16 +1,13 @@
 // Opening and closing the serial side, and the operations that every port
-// mode offers under one name. The door's interrupt vectors are hooked here
-// in every port mode, a local login included, and given back here at the end.
+// mode offers under one name.
 #include <array>
 
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/driver_calls.h"
 #include "door/serial/serial.h"
+#include "door/serial/serial_hooks.h"
 #include "door/serial/uart_driver.h"
-#include "door/terminal/clock_tick.h"
-#include "door/terminal/keys.h"
-#include "door/terminal/local_screen.h"
 #include "pc/machine.h"
 
 namespace door {
@@ -28,9 +25,8 @@ constexpr std::array<UartResources, 4> defaultResources = {{
     {0x2E8, 3},
 }};
 
-pc::Handler previousBreak;
-
 constexpr unsigned bellWaitReads = 65536;
+constexpr uint16_t abortKey = 11;  // Ctrl-K
 
 bool driverMode() { return doorState.portMode != PortMode::uartMode; }
 bool lineUsable() { return doorState.localLogin != 1 && doorState.portOpen == 1; }
@@ -54,25 +50,6 @@ void onHostHangup() {
   doorState.remoteOff = 1;
   doorState.exitReason = 1;
   doorState.doorExit = 1;
-}
-
-void hookVectors() {
-  installTickHandler();
-  installScreenHooks();
-  previousBreak = pc::getVector(0x23);
-  pc::setVector(0x23, [](pc::Registers&) { ctrlBreakHandler(); });
-  doorState.vectorsHooked = 1;
-}
-
-void unhookVectors() {
-  {
-    pc::InterruptsOff off;
-    removeTickHandler();
-  }
-  removeScreenHooks();
-  pc::setVector(0x23, previousBreak);
-  previousBreak = nullptr;
-  doorState.vectorsHooked = 0;
 }
 
 void raiseDtr() {
@@ -139,7 +116,6 @@ void serialOpen(uint16_t portNumber) {
   doorState.txRefused = 0;
   doorState.outputAbort = 0;
   doorState.carrierCheck = 1;
-  hookVectors();
   pc::machine().onHangup(onHostHangup);
 }
 
@@ -152,9 +128,6 @@ void serialClose() {
     }
   }
   doorState.portOpen = 0;
-  if (doorState.vectorsHooked) unhookVectors();
-  pc::sti();
-  speakerOff();
 }
 
 void serialHangUp() {
@@ -219,7 +192,7 @@ void abortCheckOff() {
 
 uint16_t abortPoll() {
   if (!lineUsable()) return 0;
-  if (doorKeyIs(keyCtrlK)) return 1;
+  if (hookKeyIs(abortKey)) return 1;
   return driverMode() ? driverAbortPoll() : doorState.outputAbort;
 }
 

@@ -5,8 +5,7 @@
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/driver_calls.h"
-#include "door/terminal/clock_tick.h"
-#include "door/terminal/keys.h"
+#include "door/serial/serial_hooks.h"
 #include "pc/machine.h"
 
 namespace door {
@@ -86,7 +85,7 @@ void raiseRts() {
 void takeByte() {
   if (!(in(lsrReg) & lsrDataReady)) return;
   uint8_t c = in(dataReg);
-  restartIdleCount();
+  hookByteReceived();
   if (c == ctrlK) {
     doorState.outputAbort = 1;
     if (doorState.abortCheck == 1) {
@@ -261,7 +260,9 @@ size_t queueText(const char* text) {
 
 bool abortHolds() { return doorState.abortCheck == 1 && doorState.outputAbort == 1; }
 
-void keyPoll() { doorKeyIs(0); }
+void keyPoll() {
+  hookKeyIs(0);
+}
 
 // The text must stop: the carrier is gone while sending.
 bool carrierLostWhileSending() {

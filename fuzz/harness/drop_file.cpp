@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/bbs/door_start.h"
+#include "door/start/door_start.h"
 #include "fuzz/support/com_ports.h"
 #include "fuzz/support/fuzz_run.h"
 

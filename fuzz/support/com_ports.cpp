@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "door/bbs/door_start.h"
+#include "door/start/door_start.h"
 #include "door/terminal/output.h"
 #include "pc/int14_drivers.h"
 #include "pc/program.h"

@@ -13,7 +13,7 @@
 #include "door/serial/uart_driver.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
-#include "game/game_state.h"
+#include "game/core/game_state.h"
 #include "records/score_table.h"
 #include "tests/support/single_instances.h"
 

@@ -12,7 +12,7 @@
 #include "fuzz/support/visit.h"
 #include "game/question_bank.h"
 #include "tests/support/pcboard_bytes.h"
-#include "tests/support/record_bytes.h"
+#include "testbed/record_bytes.h"
 #include "tools/quizbank/bank_source.h"
 
 namespace {

@@ -7,17 +7,17 @@
 #include <iterator>
 #include <vector>
 
+#include "codecs/quiz_config.h"
+#include "codecs/score_record.h"
 #include "fuzz/support/fuzz_run.h"
+#include "game/core/game_state.h"
 #include "game/entry.h"
-#include "game/game_state.h"
 #include "pc/host/line_config.h"
 #include "pc/program.h"
 #include "pc/scripted_line.h"
 #include "pc/uart.h"
-#include "records/score_record.h"
-#include "setup/quiz_config.h"
-#include "tests/support/bank_fixture.h"
-#include "tests/support/record_bytes.h"
+#include "testbed/bank_fixture.h"
+#include "testbed/record_bytes.h"
 
 namespace qvxfuzz {
 namespace {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "pc/host/caller_wait.h"
+#include "pc/host/child_processes.h"
 #include "pc/host/crash_guard.h"
 #include "pc/host/curses_console.h"
 #include "pc/host/lazy_console.h"
@@ -121,6 +122,7 @@ HostMachine makeHostMachine(std::map<std::string, std::string> environment) {
   options.clock = makeRealClock();
   options.console = makeConsole(choice);
   options.environment = std::move(environment);
+  options.childPrograms = makeChildProcesses();
   host.machine = std::make_unique<Machine>(std::move(options));
   if (host.signals) host.machine->addSource(host.signals.get());
   wirePorts(host, wiring);

@@ -1,5 +1,5 @@
 # Debian packages the build and the tests need.
-QVX_PACKAGES="cmake ninja-build g++ pkg-config libncurses-dev libtelnet-dev libvterm-dev libgtest-dev"
+QVX_PACKAGES="cmake ninja-build g++ pkg-config python3 libncurses-dev libtelnet-dev libvterm-dev libgtest-dev"
 # What scripts/fuzz needs beyond them: clang and its libFuzzer runtime.
 QVX_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/record_bytes.h"
+#include "testbed/record_bytes.h"
 #include "tests/support/scratch_bbs.h"
-#include "tests/support/temp_dir.h"
+#include "testbed/temp_dir.h"
 
 namespace {
 

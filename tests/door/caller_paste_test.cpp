@@ -11,6 +11,7 @@
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
+#include "door/start/door_port.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
 #include "pc/host/stream_line.h"
@@ -44,7 +45,7 @@ class CallerPasteTest : public qvxtest::DoorFixture, public testing::WithParamIn
     line.holdWhileRtsLow(true);
   }
   ~CallerPasteTest() override {
-    if (doorState.vectorsHooked) door::serialClose();
+    if (doorState.vectorsHooked) door::closeDoorPort();
   }
 
   void open(Mode mode) {
@@ -57,7 +58,7 @@ class CallerPasteTest : public qvxtest::DoorFixture, public testing::WithParamIn
       case Mode::uartOnSocket:
         uart = std::make_unique<pc::Uart>(machine(), 0x3F8, 4, portLine(mode));
         callerInfo.portNumber = 1;
-        door::serialOpen(1);
+        door::openDoorPort(1);
         return;
       case Mode::fossil:
         pc::installFossilDriver(machine(), {&line, nullptr, nullptr, nullptr});
@@ -68,7 +69,7 @@ class CallerPasteTest : public qvxtest::DoorFixture, public testing::WithParamIn
         ASSERT_EQ(door::parsePortSetting("PORT:DIGI:1"), 0);
         break;
     }
-    door::serialOpen(callerInfo.portNumber);
+    door::openDoorPort(callerInfo.portNumber);
   }
 
   // The scripted line, or a socket pair's end with the caller at the other.

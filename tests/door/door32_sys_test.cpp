@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "door/bbs/door_start.h"
 #include "door/bbs/door_state.h"
+#include "door/start/door_start.h"
 #include "pc/machine.h"
 #include "pc/port_wiring.h"
 #include "tests/support/door_fixture.h"

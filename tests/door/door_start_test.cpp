@@ -1,4 +1,4 @@
-#include "door/bbs/door_start.h"
+#include "door/start/door_start.h"
 
 #include <gtest/gtest.h>
 

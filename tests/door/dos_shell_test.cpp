@@ -17,15 +17,17 @@
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
 #include "door/serial/uart_driver.h"
+#include "door/start/door_port.h"
 #include "door/sysop/status_line.h"
 #include "door/sysop/sysop_keys.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
+#include "pc/host/child_processes.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/scripted_line.h"
 #include "pc/uart.h"
-#include "tests/support/temp_dir.h"
+#include "testbed/temp_dir.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ class DosShellTest : public ::testing::Test {
     std::filesystem::current_path(dir_);
   }
   ~DosShellTest() override {
-    if (machine_ && doorState.vectorsHooked) door::serialClose();
+    if (machine_ && doorState.vectorsHooked) door::closeDoorPort();
     door::resetDoor();
     uart_.reset();
     machine_.reset();
@@ -55,6 +57,7 @@ class DosShellTest : public ::testing::Test {
     pc::MachineOptions options;
     options.clock = pc::makeSimulatedClock({2026, 12, 22, 2, 10, 0, 0, 0});
     options.environment = std::move(environment);
+    options.childPrograms = pc::host::makeChildProcesses();
     machine_ = std::make_unique<pc::Machine>(std::move(options));
     door::resetDoor();
     door::tickCounters = door::TickCounters{};
@@ -70,7 +73,7 @@ class DosShellTest : public ::testing::Test {
     door::copyField(callerInfo.baudText, "2400");
     door::copyField(callerInfo.fullName, "JOHN DOE");
     door::setInactivityLimits(100, 200);
-    door::serialOpen(1);
+    door::openDoorPort(1);
     door::keyHooks.sysopKey = door::sysopKey;
     door::keyHooks.statusRefresh = door::statusRefresh;
     door::statusErase();
@@ -125,7 +128,7 @@ TEST_F(DosShellTest, F5RunsTheInterpreterAndTakesEverythingBack) {
     EXPECT_EQ(doorState.windowBottom, 22);
     EXPECT_EQ(doorState.tickSuspended, 0);
     EXPECT_EQ(uart_->mcr(), 0x0B);  // DTR, RTS and OUT2 again
-    door::serialClose();
+    door::closeDoorPort();
     uart_.reset();
   }
 }

@@ -8,6 +8,7 @@
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
+#include "door/start/door_port.h"
 #include "pc/int14_drivers.h"
 #include "pc/scripted_line.h"
 #include "tests/support/door_fixture.h"
@@ -39,11 +40,11 @@ class DriverModeTest : public qvxtest::DoorFixture {
     door::callerInfo.minutesLeft = 60;
     door::readClock(door::callerInfo.startTime);
     uint16_t code = door::parsePortSetting(setting);
-    if (code == 0) door::serialOpen(door::callerInfo.portNumber);
+    if (code == 0) door::openDoorPort(door::callerInfo.portNumber);
     return code;
   }
   ~DriverModeTest() override {
-    if (doorState.vectorsHooked) door::serialClose();
+    if (doorState.vectorsHooked) door::closeDoorPort();
   }
   bool called(uint16_t ax) const { return std::find(calls.begin(), calls.end(), ax) != calls.end(); }
 
@@ -66,7 +67,7 @@ TEST_F(DriverModeTest, FossilIsFoundWithItsFirstInitialisationAndReleasedWithIts
     EXPECT_EQ(doorState.portMode, door::PortMode::fossilMode);
     EXPECT_EQ(door::callerInfo.portNumber, 1);  // FOSSIL ports count from 0
     EXPECT_EQ(calls.front(), 0x1C00);
-    door::serialClose();
+    door::closeDoorPort();
     EXPECT_EQ(calls.back(), c.release);
     EXPECT_TRUE(called(0x0800));  // the output was waited for first
   }
@@ -126,7 +127,7 @@ TEST_F(DriverModeTest, DigiIsFoundByNameAndClosingWaitsForItsOutput) {
   door::serialSendString("queued");
   EXPECT_EQ(line.sent(), "");
   machine().after(2000, [this] { line.allowMore(100); });
-  door::serialClose();
+  door::closeDoorPort();
   EXPECT_EQ(line.sent(), "queued");
   EXPECT_GE(nowMs(), 2000);
 }

@@ -15,7 +15,7 @@
 #include "door/bbs/drop_file_lines.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
-#include "tests/support/temp_dir.h"
+#include "testbed/temp_dir.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
 #include "door/serial/uart_driver.h"
+#include "door/start/door_port.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/file_display.h"
 #include "pc/host/stream_line.h"
@@ -54,7 +55,7 @@ class PacedDisplayTest : public qvxtest::DoorFixture {
     machine().after(giveUpAfterMs, [] { doorState.doorExit = 1; });
   }
   ~PacedDisplayTest() override {
-    if (doorState.vectorsHooked) door::serialClose();
+    if (doorState.vectorsHooked) door::closeDoorPort();
   }
 
   // Opening the port hooks the door's vectors, the screen's among them.
@@ -68,11 +69,11 @@ class PacedDisplayTest : public qvxtest::DoorFixture {
     if (mode == Mode::uart) {
       uart = std::make_unique<pc::Uart>(machine(), 0x3F8, 4, &on);
       callerInfo.portNumber = 1;
-      door::serialOpen(1);
+      door::openDoorPort(1);
     } else {
       pc::installFossilDriver(machine(), {&on, nullptr, nullptr, nullptr});
       ASSERT_EQ(door::parsePortSetting("PORT:F:1"), 0);
-      door::serialOpen(callerInfo.portNumber);
+      door::openDoorPort(callerInfo.portNumber);
     }
     readSlowly();
   }
@@ -197,7 +198,7 @@ class SocketDisplayTest : public PacedDisplayTest, public testing::WithParamInte
     open(mode, *socketLine);
   }
   ~SocketDisplayTest() override {
-    if (doorState.vectorsHooked) door::serialClose();
+    if (doorState.vectorsHooked) door::closeDoorPort();
   }
 
   size_t received() const override { return got.size(); }

@@ -12,6 +12,7 @@
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
+#include "door/start/door_port.h"
 #include "door/sysop/status_line.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
@@ -49,14 +50,14 @@ class SysopKeysTest : public qvxtest::DoorFixture {
     door::copyField(callerInfo.logonTime, "09:58");
     door::copyField(callerInfo.todayDate, "12/22/26");
     door::setInactivityLimits(100, 200);
-    door::serialOpen(1);
+    door::openDoorPort(1);
     door::keyHooks.sysopKey = door::sysopKey;
     door::keyHooks.statusRefresh = door::statusRefresh;
     door::statusErase();
     door::statusRefresh();
   }
   ~SysopKeysTest() override {
-    if (doorState.vectorsHooked) door::serialClose();
+    if (doorState.vectorsHooked) door::closeDoorPort();
   }
 
   // PCBOARD.SYS with the display on and the other flags off.

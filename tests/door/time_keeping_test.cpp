@@ -17,7 +17,7 @@
 #include "pc/clock.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
-#include "tests/support/temp_dir.h"
+#include "testbed/temp_dir.h"
 
 namespace {
 

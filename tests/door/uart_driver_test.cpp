@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "door/bbs/door_start.h"
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
+#include "door/start/door_port.h"
+#include "door/start/door_start.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
 #include "pc/machine.h"
@@ -34,10 +35,10 @@ class UartDriverTest : public qvxtest::DoorFixture {
     door::readClock(door::callerInfo.startTime);
     doorState.localLogin = 0;
     door::setInactivityLimits(100, 200);
-    door::serialOpen(port);
+    door::openDoorPort(port);
   }
   ~UartDriverTest() override {
-    if (doorState.vectorsHooked) door::serialClose();
+    if (doorState.vectorsHooked) door::closeDoorPort();
   }
   // Lets the machine run for a while, as a waiting door does.
   void run(unsigned ms) { machine().delay(ms); }
@@ -63,7 +64,7 @@ TEST_F(UartDriverTest, OpeningTakesTheComPortsResources) {
     EXPECT_TRUE(line.dataTerminalReady());
     EXPECT_TRUE(line.requestToSend());
     uint8_t maskBefore = 0xB8;
-    door::serialClose();
+    door::closeDoorPort();
     EXPECT_EQ(machine().pic().mask() & c.maskBit, maskBefore & c.maskBit);
     door::resetDoor();
     uart.reset();
@@ -82,7 +83,7 @@ TEST_F(UartDriverTest, NoCarrierAtOpenEndsTheDoorAtOnce) {
 TEST_F(UartDriverTest, FifoDecidesTheBurst) {
   open(pc::UartChip::uart16550A);
   EXPECT_EQ(doorState.txBurst, 15);
-  door::serialClose();
+  door::closeDoorPort();
   uart.reset();
   door::resetDoor();
   open(pc::UartChip::uart8250);
@@ -189,7 +190,7 @@ TEST_F(UartDriverTest, FullRingLowersRtsUntilReadDownTo64AndLosesNothing) {
       while (door::serialByteWaiting()) read += char(door::serialReadByte());
     }
     EXPECT_EQ(read, text);
-    door::serialClose();
+    door::closeDoorPort();
     uart.reset();
     door::resetDoor();
     line = pc::ScriptedLine{};
@@ -254,7 +255,7 @@ TEST_F(UartDriverTest, CtsRisingSeenByAnyStatusReadLetsTheQueueGoOn) {
     read();
     run(100);
     EXPECT_EQ(line.sent(), "held back");
-    door::serialClose();
+    door::closeDoorPort();
     uart.reset();
     door::resetDoor();
   }
@@ -286,7 +287,7 @@ TEST_F(UartDriverTest, HangUpDropsDtrThenSendsTheModemItsCommand) {
     EXPECT_TRUE(line.dataTerminalReady());
     EXPECT_EQ(line.sent(), "ATH1\r");
     EXPECT_EQ(nowMs() - start, c.ms);
-    door::serialClose();
+    door::closeDoorPort();
     uart.reset();
     door::resetDoor();
     line = pc::ScriptedLine{};
@@ -347,7 +348,7 @@ TEST_F(UartDriverTest, HangUpWithoutAModemOnlyDropsDtr) {
     EXPECT_EQ(line.hangUps(), 1);
     EXPECT_EQ(line.sent(), c.sent);
     EXPECT_EQ(nowMs() - start, c.ms);
-    door::serialClose();
+    door::closeDoorPort();
     uart.reset();
     door::resetDoor();
     line = pc::ScriptedLine{};
@@ -392,7 +393,7 @@ TEST_F(UartDriverTest, LostCallerWithoutAModemEndsTheDoorWithinTheWatchAndASecon
 TEST_F(UartDriverTest, ClosingAfterALostCallerKeepsOnlyDtrAndOut2) {
   open();
   doorState.remoteOff = 1;
-  door::serialClose();
+  door::closeDoorPort();
   EXPECT_EQ(doorState.vectorsHooked, 0);
   EXPECT_EQ(uart->mcr() & ~0x09, 0);
 }

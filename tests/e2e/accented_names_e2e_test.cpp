@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "game/question_bank.h"
-#include "tests/support/bank_fixture.h"
+#include "codecs/question_record.h"
+#include "testbed/bank_fixture.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {

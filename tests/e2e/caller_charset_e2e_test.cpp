@@ -16,13 +16,15 @@
 #include <string>
 #include <thread>
 
-#include "setup/quiz_config.h"
-#include "tests/support/bank_fixture.h"
-#include "tests/support/caller_terminal.h"
+#include "codecs/quiz_config.h"
+#include "testbed/bank_fixture.h"
+#include "testbed/caller_terminal.h"
+#include "testbed/door_process.h"
+#include "testbed/pty_session.h"
 #include "tests/support/door_fixture.h"
-#include "tests/support/door_process.h"
-#include "tests/support/pty_session.h"
-#include "tests/support/record_bytes.h"
+#include "testbed/door_process.h"
+#include "testbed/pty_session.h"
+#include "testbed/record_bytes.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {

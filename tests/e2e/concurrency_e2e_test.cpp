@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/bank_fixture.h"
-#include "tests/support/pty_session.h"
-#include "tests/support/record_bytes.h"
+#include "testbed/bank_fixture.h"
+#include "testbed/pty_session.h"
+#include "testbed/record_bytes.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {

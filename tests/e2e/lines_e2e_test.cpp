@@ -19,11 +19,12 @@
 #include <string>
 #include <thread>
 
-#include "setup/quiz_config.h"
-#include "tests/support/bank_fixture.h"
-#include "tests/support/caller_terminal.h"
+#include "codecs/quiz_config.h"
+#include "testbed/bank_fixture.h"
+#include "testbed/caller_terminal.h"
+#include "testbed/door_process.h"
 #include "tests/support/door_fixture.h"
-#include "tests/support/door_process.h"
+#include "testbed/door_process.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {

@@ -1,6 +1,6 @@
 // The pseudo-terminal harness itself, on programs whose screens are known:
 // where text lands, what colours a cell gets, how programs end.
-#include "tests/support/pty_session.h"
+#include "testbed/pty_session.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

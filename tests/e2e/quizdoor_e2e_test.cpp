@@ -7,11 +7,12 @@
 #include <fstream>
 #include <string>
 
-#include "setup/quiz_config.h"
-#include "tests/support/bank_fixture.h"
+#include "codecs/quiz_config.h"
+#include "testbed/bank_fixture.h"
+#include "testbed/pty_session.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/pcboard_bytes.h"
-#include "tests/support/pty_session.h"
+#include "testbed/pty_session.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {

@@ -1,5 +1,5 @@
 // The tests' scratch directory: where it is made and that it goes.
-#include "tests/support/temp_dir.h"
+#include "testbed/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "tests/support/bank_fixture.h"
-#include "tests/support/pty_session.h"
+#include "testbed/bank_fixture.h"
+#include "testbed/pty_session.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {

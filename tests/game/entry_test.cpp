@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "door/bbs/door_start.h"
 #include "door/bbs/door_state.h"
-#include "game/game_state.h"
-#include "game/output.h"
+#include "door/start/door_start.h"
+#include "game/core/game_state.h"
+#include "game/core/output.h"
 #include "tests/game/game_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "door/bbs/door_state.h"
 #include "game/entry.h"
 #include "pc/program.h"
-#include "tests/support/bank_fixture.h"
+#include "testbed/bank_fixture.h"
 
 namespace qvxtest {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/quiz_config.h"
+#include "codecs/quiz_config.h"
 #include "tests/support/door_fixture.h"
 
 namespace qvxtest {

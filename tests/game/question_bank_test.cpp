@@ -7,7 +7,7 @@
 
 #include "door/bbs/door_state.h"
 #include "door/terminal/output.h"
-#include "game/game_state.h"
+#include "game/core/game_state.h"
 #include "tests/game/visit_fixture.h"
 
 namespace {

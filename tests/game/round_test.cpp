@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "door/bbs/door_state.h"
-#include "game/game_state.h"
+#include "game/core/game_state.h"
 #include "game/question_bank.h"
 #include "records/score_table.h"
 #include "tests/game/visit_fixture.h"

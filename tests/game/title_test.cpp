@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/bbs/door_state.h"
-#include "game/game_state.h"
+#include "game/core/game_state.h"
 #include "tests/game/game_fixture.h"
 
 namespace {

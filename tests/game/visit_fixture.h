@@ -9,11 +9,11 @@
 #include <string>
 
 #include "door/bbs/door_state.h"
-#include "game/game_state.h"
+#include "game/core/game_state.h"
 #include "records/score_table.h"
+#include "testbed/bank_fixture.h"
 #include "tests/game/game_fixture.h"
-#include "tests/support/bank_fixture.h"
-#include "tests/support/record_bytes.h"
+#include "testbed/record_bytes.h"
 
 namespace qvxtest {
 

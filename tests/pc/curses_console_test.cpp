@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pc/host/host_machine.h"
-#include "tests/support/pty_session.h"
+#include "testbed/pty_session.h"
 
 namespace pc::host {
 namespace {

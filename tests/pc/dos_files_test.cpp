@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
+#include "testbed/temp_dir.h"
 
 namespace {
 

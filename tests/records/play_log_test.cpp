@@ -7,7 +7,7 @@
 #include <string>
 
 #include "door/bbs/door_state.h"
-#include "game/game_state.h"
+#include "game/core/game_state.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/file_faults.h"
 

@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-#include "records/play_log_record.h"
-#include "records/score_record.h"
-#include "tests/support/record_bytes.h"
+#include "codecs/play_log_record.h"
+#include "codecs/score_record.h"
+#include "testbed/record_bytes.h"
 
 namespace {
 

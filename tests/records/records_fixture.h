@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "codecs/score_record.h"
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
 #include "door/terminal/local_screen.h"
-#include "game/game_state.h"
-#include "records/score_record.h"
+#include "game/core/game_state.h"
 #include "records/score_table.h"
 #include "tests/support/door_fixture.h"
-#include "tests/support/record_bytes.h"
+#include "testbed/record_bytes.h"
 
 namespace qvxtest {
 

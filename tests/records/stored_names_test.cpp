@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/game_state.h"
+#include "game/core/game_state.h"
 #include "records/play_log.h"
 #include "records/score_table.h"
 #include "tests/records/records_fixture.h"

@@ -12,9 +12,10 @@
 #include "door/serial/uart_driver.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
-#include "game/game_state.h"
-#include "records/score_table.h"
+#include "game/core/game_state.h"
 #include "pc/program.h"
+#include "records/score_table.h"
+#include "testbed/visit_data.h"
 #include "tests/support/single_instances.h"
 
 namespace qvxtest {
@@ -108,26 +109,7 @@ int DoorFixture::run(const std::function<void()>& body) {
 }
 
 std::string DoorFixture::localDoorSys(const std::string& name, int minutesLeft, int pageLength) {
-  std::vector<std::string> lines(52, "");
-  lines[0] = "COM0:";
-  lines[1] = "0";
-  lines[2] = "8";
-  lines[3] = "1";
-  lines[4] = "19200";
-  lines[5] = "Y";
-  lines[6] = "N";
-  lines[7] = "N";
-  lines[8] = "N";
-  lines[9] = name;
-  lines[10] = "SPRINGFIELD";
-  lines[14] = "30";
-  lines[18] = std::to_string(minutesLeft);
-  lines[19] = "GR";
-  lines[20] = std::to_string(pageLength);
-  lines[25] = "7";
-  std::string file;
-  for (const std::string& l : lines) file += l + "\r\n";
-  return file;
+  return qvxtest::localDoorSys(name, minutesLeft, pageLength);
 }
 
 }  // namespace qvxtest

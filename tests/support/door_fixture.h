@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "tests/support/temp_dir.h"
+#include "testbed/temp_dir.h"
 
 namespace qvxtest {
 

@@ -9,23 +9,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "setup/quiz_config.h"
-#include "tests/support/bank_fixture.h"
+#include "codecs/quiz_config.h"
+#include "testbed/bank_fixture.h"
 #include "tests/support/door_fixture.h"
 
 namespace qvxtest {
 
 namespace fs = std::filesystem;
-
-std::string todayText() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday,
-                local.tm_year % 100);
-  return text;
-}
 
 namespace {
 
@@ -91,15 +81,6 @@ std::unique_ptr<PtySession> ScratchBbs::startDoor(const std::string& config) con
   options.args = {config};
   options.workingDirectory = dir_;
   return PtySession::start(options);
-}
-
-char answerKey(int k, bool right) {
-  int correct = defaultCorrect(k);
-  return char('0' + (right ? correct : correct % 4 + 1));
-}
-
-std::string questionMark(int k) {
-  return "Answer " + std::to_string(k) + ".1";
 }
 
 std::string cellsText(const PtySession& s, int row, int column, int count) {

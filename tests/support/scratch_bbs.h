@@ -14,14 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/pty_session.h"
-#include "tests/support/record_bytes.h"
-#include "tests/support/temp_dir.h"
+#include "testbed/pty_session.h"
+#include "testbed/visit_data.h"
+#include "testbed/temp_dir.h"
 
 namespace qvxtest {
-
-// Today as MM/DD/YY, the form of the dates in the door's records.
-std::string todayText();
 
 // The settings of a node's qvx.cfg that these visits care about.
 struct NodeSettings {
@@ -59,15 +56,6 @@ class ScratchBbs {
   TempDir scratch_{"qvxbbs"};
   std::string dir_ = scratch_.path();
 };
-
-// The key that answers question k (counted from 1) of a bank made by
-// makeBank with its default pattern: right, or the next choice, which is
-// wrong.
-char answerKey(int k, bool right);
-
-// A text that shows on the board only while question k of the bank is
-// asked: its first answer.
-std::string questionMark(int k);
 
 // The text of `count` cells of a row from a column (0-based), an empty cell
 // read as a blank: the board's fields, whatever multi-byte glyphs stand

@@ -4,10 +4,11 @@
 #pragma once
 
 #include "door/bbs/door_state.h"
+#include "door/serial/serial_hooks.h"
 #include "door/serial/uart_driver.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
-#include "game/game_state.h"
+#include "game/core/game_state.h"
 #include "records/score_table.h"
 
 namespace qvxtest {
@@ -16,6 +17,7 @@ inline void resetSingleInstances() {
   door::resetDoor();
   door::tickCounters = door::TickCounters{};
   door::keyHooks = door::KeyHooks{};
+  door::serialHooks = door::SerialHooks{};
   door::uartQueues = door::UartQueues{};
   game::resetGame();
   records::scoreTable = records::ScoreTable{};

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "game/question_bank.h"
-#include "tests/support/bank_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "codecs/question_record.h"
+#include "testbed/bank_fixture.h"
+#include "testbed/temp_dir.h"
 #include "tools/quizbank/bank_check.h"
 #include "tools/quizbank/bank_source.h"
 

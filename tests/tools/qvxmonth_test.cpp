@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/temp_dir.h"
+#include "testbed/temp_dir.h"
 
 namespace {
 

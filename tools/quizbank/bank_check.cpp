@@ -7,7 +7,7 @@
 #include <map>
 #include <span>
 
-#include "game/question_bank.h"
+#include "codecs/question_record.h"
 #include "tools/quizbank/bank_text.h"
 
 namespace quizbank {

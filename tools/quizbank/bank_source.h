@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/question_record.h"
+#include "codecs/question_record.h"
 
 namespace quizbank {
 

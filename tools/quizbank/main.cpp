@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/question_bank.h"
+#include "codecs/question_record.h"
 #include "tools/quizbank/bank_check.h"
 #include "tools/quizbank/bank_source.h"
 

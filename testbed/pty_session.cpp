@@ -1,7 +1,7 @@
 // The pseudo-terminal harness: forkpty for the program, a non-blocking master
 // read into libvterm, waitpid for the end. Everything waits with poll and a
 // deadline, so a program that hangs fails a test instead of stopping it.
-#include "tests/support/pty_session.h"
+#include "testbed/pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>

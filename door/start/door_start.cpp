@@ -1,4 +1,4 @@
-#include "door/bbs/door_start.h"
+#include "door/start/door_start.h"
 
 #include <cctype>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include "door/bbs/drop_files.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
+#include "door/start/door_port.h"
 #include "door/sysop/status_line.h"
 #include "door/sysop/sysop_keys.h"
 #include "door/terminal/keys.h"
@@ -143,7 +144,7 @@ uint16_t doorStart(char* dropFilePath, const char* option) {
   readClock(callerInfo.clockText);
   readClock(callerInfo.startTime);
 
-  serialOpen(callerInfo.portNumber);
+  openDoorPort(callerInfo.portNumber);
   keyHooks.statusRefresh = statusRefresh;
   keyHooks.sysopKey = sysopKey;
   statusErase();
@@ -164,7 +165,7 @@ void doorShutdown() {
   showLeavingText();
   uint16_t exitFlag = doorState.doorExit;
   if (doorState.portMode != PortMode::digiMode) doorState.doorExit = 0;
-  serialClose();
+  closeDoorPort();
   doorState.doorExit = exitFlag;
 }
 

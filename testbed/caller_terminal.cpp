@@ -1,4 +1,4 @@
-#include "tests/support/caller_terminal.h"
+#include "testbed/caller_terminal.h"
 
 #include <libtelnet.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "setup/quiz_config.h"
+#include "codecs/quiz_config.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tests/support/vt_screen.h"
+#include "testbed/vt_screen.h"
 
 #include <vterm.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/vt_screen.h"
+#include "testbed/vt_screen.h"
 
 struct telnet_t;
 union telnet_event_t;

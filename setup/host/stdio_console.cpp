@@ -1,4 +1,4 @@
-#include "setup/console.h"
+#include "setup/host/stdio_console.h"
 
 #include <langinfo.h>
 #include <termios.h>

@@ -1,12 +1,12 @@
-#include "game/output.h"
+#include "game/core/output.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "door/bbs/door_start.h"
 #include "door/bbs/door_state.h"
+#include "door/start/door_start.h"
 #include "door/terminal/output.h"
-#include "game/game_state.h"
+#include "game/core/game_state.h"
 #include "pc/program.h"
 
 namespace game {
@@ -44,7 +44,9 @@ void shutdownOnce() {
   }
 }
 
-void exitHook() { shutdownOnce(); }
+void exitHook() {
+  shutdownOnce();
+}
 
 void endProgram(int code) {
   pc::exit(gameState.filesFailed ? 1 : code);

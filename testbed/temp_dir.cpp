@@ -1,4 +1,4 @@
-#include "tests/support/temp_dir.h"
+#include "testbed/temp_dir.h"
 
 #include <stdlib.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/door_process.h"
+#include "testbed/door_process.h"
 
 #include <fcntl.h>
 #include <signal.h>

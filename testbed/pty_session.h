@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/vt_screen.h"
+#include "testbed/vt_screen.h"
 
 namespace qvxtest {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "game/question_record.h"
-#include "records/play_log_record.h"
-#include "setup/quiz_config.h"
+#include "codecs/play_log_record.h"
+#include "codecs/question_record.h"
+#include "codecs/quiz_config.h"
 
 namespace game {
 

@@ -11,6 +11,8 @@ namespace qvxtest {
 // The bytes of a bank of count records.
 std::string makeBank(int count, const std::function<int(int)>& correctOf = nullptr);
 // The right answer of record k in a bank made with the default pattern.
-inline int defaultCorrect(int k) { return (k - 1) % 4 + 1; }
+inline int defaultCorrect(int k) {
+  return (k - 1) % 4 + 1;
+}
 
 }  // namespace qvxtest

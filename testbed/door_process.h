@@ -34,7 +34,8 @@ class DoorProcess {
   DoorProcess& operator=(const DoorProcess&) = delete;
 
   // Exit code, 128 + signal, or nothing when still running after timeout.
-  std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::milliseconds{15'000});
+  std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::milliseconds{
+                                     15'000});
   void signal(int sig);
   // What the child wrote on standard error so far.
   std::string standardError();

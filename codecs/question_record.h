@@ -2,7 +2,14 @@
 // number of the right one, 226 bytes on disk.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
 namespace game {
+
+constexpr size_t questionRecordSize = 226;
 
 struct QuestionRecord {
   char line1[54] = {};
@@ -10,5 +17,8 @@ struct QuestionRecord {
   char answers[4][29] = {};
   char correct[2] = {};
 };
+
+QuestionRecord decodeQuestion(std::span<const uint8_t, questionRecordSize> bytes);
+std::array<uint8_t, questionRecordSize> encodeQuestion(const QuestionRecord& q);
 
 }  // namespace game

@@ -1,0 +1,91 @@
+// The serial side reaches the layers above it only through the hooks the
+// door's start-up installs; opening the door's port hooks its vectors.
+#include "door/serial/serial_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "door/bbs/door_state.h"
+#include "door/bbs/time_keeping.h"
+#include "door/serial/serial.h"
+#include "door/start/door_port.h"
+#include "door/terminal/clock_tick.h"
+#include "door/terminal/keys.h"
+#include "pc/machine.h"
+#include "pc/scripted_line.h"
+#include "pc/uart.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+using door::doorState;
+
+constexpr uint8_t tickVector = 0x08;
+constexpr uint8_t ctrlBreakVector = 0x23;
+constexpr uint16_t ctrlK = 11;
+
+// What the hooks were asked, for the test that installs them.
+int bytesHeard = 0;
+std::vector<uint16_t> keysAsked;
+
+class SerialHooksTest : public qvxtest::DoorFixture {
+ protected:
+  SerialHooksTest() {
+    uart = std::make_unique<pc::Uart>(machine(), 0x3F8, 4, &line);
+    door::callerInfo.portNumber = 1;
+    door::callerInfo.minutesLeft = 60;
+    door::readClock(door::callerInfo.startTime);
+    doorState.localLogin = 0;
+    bytesHeard = 0;
+    keysAsked.clear();
+  }
+  ~SerialHooksTest() override {
+    if (doorState.vectorsHooked) door::closeDoorPort();
+  }
+
+  pc::ScriptedLine line;
+  std::unique_ptr<pc::Uart> uart;
+};
+
+TEST_F(SerialHooksTest, TheSerialSideCallsWhatIsInstalledAndHooksNoVectorOfItsOwn) {
+  door::serialHooks.byteReceived = [] { ++bytesHeard; };
+  door::serialHooks.keyIs = [](uint16_t key) -> uint16_t {
+    keysAsked.push_back(key);
+    return key == ctrlK ? 1 : 0;
+  };
+  door::serialOpen(1);
+  ASSERT_EQ(doorState.portOpen, 1);
+  EXPECT_EQ(doorState.vectorsHooked, 0);
+  EXPECT_TRUE(pc::isBiosService(pc::getVector(tickVector)));
+
+  line.callerSends("ab");
+  machine().delay(50);
+  EXPECT_EQ(bytesHeard, 2);
+  EXPECT_EQ(door::abortPoll(), 1);
+  EXPECT_EQ(keysAsked, std::vector<uint16_t>{ctrlK});
+  door::serialClose();
+  pc::sti();
+}
+
+TEST_F(SerialHooksTest, OpeningTheDoorsPortInstallsTheHooksAndTheVectorsAndClosingGivesThemBack) {
+  door::openDoorPort(1);
+  EXPECT_EQ(door::serialHooks.byteReceived, &door::restartIdleCount);
+  EXPECT_EQ(door::serialHooks.keyIs, &door::doorKeyIs);
+  EXPECT_EQ(doorState.vectorsHooked, 1);
+  EXPECT_FALSE(pc::isBiosService(pc::getVector(tickVector)));
+  EXPECT_TRUE(pc::getVector(ctrlBreakVector));
+
+  machine().delay(5000);
+  ASSERT_GT(door::tickCounters.idleSeconds, 0);
+  line.callerSends("x");
+  machine().delay(50);
+  EXPECT_EQ(door::tickCounters.idleSeconds, 0);
+
+  door::closeDoorPort();
+  EXPECT_EQ(doorState.vectorsHooked, 0);
+  EXPECT_TRUE(pc::isBiosService(pc::getVector(tickVector)));
+}
+
+}  // namespace
