@@ -22,6 +22,10 @@ namespace records {
 
 ScoreTable scoreTable;
 
+void resetRecords() {
+  scoreTable = ScoreTable{};
+}
+
 namespace {
 
 constexpr const char* scoreFile = "qvx.scr";

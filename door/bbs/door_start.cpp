@@ -144,8 +144,8 @@ uint16_t doorStart(char* dropFilePath, const char* option) {
   readClock(callerInfo.startTime);
 
   serialOpen(callerInfo.portNumber);
-  keyHooks.statusRefresh = statusRefresh;
-  keyHooks.sysopKey = sysopKey;
+  doorState.keyHooks.statusRefresh = statusRefresh;
+  doorState.keyHooks.sysopKey = sysopKey;
   statusErase();
   statusRefresh();
   doorState.commandLine[0] = 0;

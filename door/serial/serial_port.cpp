@@ -28,8 +28,6 @@ constexpr std::array<UartResources, 4> defaultResources = {{
     {0x2E8, 3},
 }};
 
-pc::Handler previousBreak;
-
 constexpr unsigned bellWaitReads = 65536;
 
 bool driverMode() { return doorState.portMode != PortMode::uartMode; }
@@ -59,7 +57,7 @@ void onHostHangup() {
 void hookVectors() {
   installTickHandler();
   installScreenHooks();
-  previousBreak = pc::getVector(0x23);
+  doorState.savedVectors.ctrlBreak = pc::getVector(0x23);
   pc::setVector(0x23, [](pc::Registers&) { ctrlBreakHandler(); });
   doorState.vectorsHooked = 1;
 }
@@ -70,8 +68,8 @@ void unhookVectors() {
     removeTickHandler();
   }
   removeScreenHooks();
-  pc::setVector(0x23, previousBreak);
-  previousBreak = nullptr;
+  pc::setVector(0x23, doorState.savedVectors.ctrlBreak);
+  doorState.savedVectors.ctrlBreak = nullptr;
   doorState.vectorsHooked = 0;
 }
 
@@ -109,7 +107,7 @@ void sendModemHangUp() {
   waitSeconds(2);
   raiseDtr();
   waitSeconds(1);
-  uartQueues.txCount = 0;
+  doorState.uart.txCount = 0;
   doorState.carrierCheck = 0;
   doorState.drainRounds = 5;
   for (const char* p = "ATH1\r"; *p; ++p) {
@@ -167,7 +165,7 @@ void serialSendByte(uint8_t byte) {
   if (!lineUsable()) return;
   if (driverMode()) {
     driverSendByte(byte);
-  } else if (txSize - 1 - uartQueues.txCount > 0) {
+  } else if (txSize - 1 - doorState.uart.txCount > 0) {
     uartQueueByte(byte);
   }
 }
@@ -184,7 +182,7 @@ void serialSendString(const char* text) {
 
 uint16_t serialByteWaiting() {
   if (!lineUsable()) return 0;
-  return driverMode() ? driverByteWaiting() : uartQueues.rxCount;
+  return driverMode() ? driverByteWaiting() : doorState.uart.rxCount;
 }
 
 uint8_t serialReadByte() {
@@ -192,7 +190,9 @@ uint8_t serialReadByte() {
   return driverMode() ? driverReadByte() : uartReadByte();
 }
 
-uint16_t serialPendingOut() { return lineUsable() && !driverMode() ? uartQueues.txCount : 0; }
+uint16_t serialPendingOut() {
+  return lineUsable() && !driverMode() ? doorState.uart.txCount : 0;
+}
 
 uint16_t serialDrain() {
   if (lineUsable() && !driverMode()) return uartDrain();

@@ -11,8 +11,6 @@
 
 namespace door {
 
-UartQueues uartQueues;
-
 namespace {
 
 // Register offsets and bits, 8250 datasheet.
@@ -32,8 +30,6 @@ constexpr unsigned xoffWaitMs = 200;
 constexpr unsigned drainWaitMs = 55;
 constexpr int drainGiveUpRounds = 5;
 
-UartQueues& q = uartQueues;
-
 uint8_t in(uint16_t reg) { return pc::inp(uint16_t(doorState.uartBase + reg)); }
 void out(uint16_t reg, uint8_t value) { pc::outp(uint16_t(doorState.uartBase + reg), value); }
 
@@ -44,11 +40,11 @@ void setIer(uint8_t value) {
 
 void stopTransmitting() {
   out(ierReg, ierReceiveLineModem);
-  q.ierShadow = ierReceiveLineModem;
+  doorState.uart.ierShadow = ierReceiveLineModem;
 }
 
 void startTransmitting() {
-  q.ierShadow = ierReceiveTransmitModem;
+  doorState.uart.ierShadow = ierReceiveTransmitModem;
   setIer(ierReceiveTransmitModem);
 }
 
@@ -57,8 +53,9 @@ void startTransmitting() {
 // the caller has not held it restarts the transmitter itself.
 uint8_t readMsr() {
   uint8_t msr = in(msrReg);
-  bool waiting = q.txCount > 0 && doorState.xoffHeld == 0;
-  if ((msr & msrCts) && waiting && q.ierShadow == ierReceiveLineModem) startTransmitting();
+  bool waiting = doorState.uart.txCount > 0 && doorState.xoffHeld == 0;
+  if ((msr & msrCts) && waiting && doorState.uart.ierShadow == ierReceiveLineModem)
+    startTransmitting();
   return msr;
 }
 
@@ -67,7 +64,7 @@ bool ctsHigh() {
 }
 
 void emptyQueue() {
-  q.txCount = q.txHead = q.txTail = 0;
+  doorState.uart.txCount = doorState.uart.txHead = doorState.uart.txTail = 0;
   doorState.txActive = 0;
 }
 
@@ -104,40 +101,40 @@ void takeByte() {
   }
   if (doorState.xoffHeld) {  // the byte after Ctrl-S restarts output, unseen
     doorState.xoffHeld = 0;
-    q.resumePending = 1;
+    doorState.uart.resumePending = 1;
     raiseRts();
     return;
   }
-  if (q.resumePending) {
-    q.resumePending = 0;
+  if (doorState.uart.resumePending) {
+    doorState.uart.resumePending = 0;
     raiseRts();
     return;
   }
-  if (doorState.rtsHeld == 1 && q.rxCount < rtsLowAt) doorState.rtsHeld = 0;
-  if (q.rxCount >= rxSize - 1) {  // only a modem that ignores RTS gets here
-    q.rxTail = uint16_t((q.rxTail + 1) % rxSize);
-    --q.rxCount;
+  if (doorState.rtsHeld == 1 && doorState.uart.rxCount < rtsLowAt) doorState.rtsHeld = 0;
+  if (doorState.uart.rxCount >= rxSize - 1) {  // only a modem that ignores RTS gets here
+    doorState.uart.rxTail = uint16_t((doorState.uart.rxTail + 1) % rxSize);
+    --doorState.uart.rxCount;
   }
-  q.rx[q.rxHead] = c;
-  q.rxHead = uint16_t((q.rxHead + 1) % rxSize);
-  ++q.rxCount;
-  if (q.rxCount >= rtsLowAt) doorState.rtsHeld = 1;
+  doorState.uart.rx[doorState.uart.rxHead] = c;
+  doorState.uart.rxHead = uint16_t((doorState.uart.rxHead + 1) % rxSize);
+  ++doorState.uart.rxCount;
+  if (doorState.uart.rxCount >= rtsLowAt) doorState.rtsHeld = 1;
   raiseRts();
 }
 
 // Up to txBurst bytes into the transmitter, in interrupt context.
 void sendBurst() {
-  if (doorState.xoffHeld || q.txCount == 0) {
+  if (doorState.xoffHeld || doorState.uart.txCount == 0) {
     stopTransmitting();
     doorState.txActive = 0;
     return;
   }
   uint16_t sent = 0;
-  while (sent < doorState.txBurst && q.txCount > 0) {
+  while (sent < doorState.txBurst && doorState.uart.txCount > 0) {
     if (uartLineStatus() & 1) break;  // CTS low
-    out(dataReg, q.tx[q.txTail]);
-    q.txTail = uint16_t((q.txTail + 1) % txSize);
-    --q.txCount;
+    out(dataReg, doorState.uart.tx[doorState.uart.txTail]);
+    doorState.uart.txTail = uint16_t((doorState.uart.txTail + 1) % txSize);
+    --doorState.uart.txCount;
     ++sent;
   }
   doorState.txActive = 1;
@@ -193,8 +190,8 @@ void uartInterrupt(pc::Registers&) {
         break;
       case Next::receive:
         takeByte();
-        if (q.resumePending) {
-          q.resumePending = 0;
+        if (doorState.uart.resumePending) {
+          doorState.uart.resumePending = 0;
           startTransmitting();
           step = Next::transmit;
         } else {
@@ -202,7 +199,7 @@ void uartInterrupt(pc::Registers&) {
         }
         break;
       case Next::transmit:
-        if ((lsr & lsrThrEmpty) && q.ierShadow == ierReceiveTransmitModem) {
+        if ((lsr & lsrThrEmpty) && doorState.uart.ierShadow == ierReceiveTransmitModem) {
           if (!ctsHigh()) {
             stopTransmitting();
           } else {
@@ -225,7 +222,7 @@ void uartInterrupt(pc::Registers&) {
   }
   pc::cli();
   pc::outp(0x20, 0x20);
-  setIer(q.ierShadow);
+  setIer(doorState.uart.ierShadow);
 }
 
 void rearm() {
@@ -235,7 +232,10 @@ void rearm() {
 
 // The queue always empties before its write index wraps: a byte for its
 // last slot waits while earlier bytes are still queued.
-bool queueRefuses() { return q.txHead == lastSlot && q.txTail < lastSlot && q.txCount != 0; }
+bool queueRefuses() {
+  return doorState.uart.txHead == lastSlot && doorState.uart.txTail < lastSlot &&
+         doorState.uart.txCount != 0;
+}
 
 // A refused byte is counted, and the transmitter kept going unless the
 // caller or the modem holds it.
@@ -252,9 +252,9 @@ size_t queueText(const char* text) {
   pc::InterruptsOff off;
   size_t n = 0;
   for (; text[n] != 0 && !queueRefuses(); ++n) {
-    q.tx[q.txHead] = uint8_t(text[n]);
-    q.txHead = uint16_t((q.txHead + 1) % txSize);
-    ++q.txCount;
+    doorState.uart.tx[doorState.uart.txHead] = uint8_t(text[n]);
+    doorState.uart.txHead = uint16_t((doorState.uart.txHead + 1) % txSize);
+    ++doorState.uart.txCount;
   }
   return n;
 }
@@ -275,7 +275,7 @@ bool carrierLostWhileSending() {
 // The queue refused a byte. Waits for the caller's Ctrl-S to be lifted and
 // for the transmitter to empty the queue; false when the text must stop.
 bool waitForRoom() {
-  uint16_t n = q.txCount ? q.txCount : 200;
+  uint16_t n = doorState.uart.txCount ? doorState.uart.txCount : 200;
   uint16_t i = 0;
   for (; i < n; ++i) {
     if (doorState.doorExit == 1) return false;
@@ -303,7 +303,7 @@ bool waitForRoom() {
 void fifoProbe() {
   out(fcrReg, 0xC1);
   doorState.txBurst = (in(iirReg) & 0x80) ? 15 : 1;
-  q.fifoFound = doorState.txBurst == 15;
+  doorState.uart.fifoFound = doorState.txBurst == 15;
 }
 
 void uartReset() {
@@ -313,7 +313,7 @@ void uartReset() {
   in(lsrReg);
   fifoProbe();
   out(ierReg, ierReceiveLineModem);
-  q.ierShadow = ierReceiveLineModem;
+  doorState.uart.ierShadow = ierReceiveLineModem;
   out(mcrReg, mcrDtrRtsOut2);
 }
 
@@ -348,11 +348,11 @@ bool uartOpen() {
     return false;
   }
   doorState.portOpen = 1;
-  q.savedVector = pc::getVector(doorState.uartVector);
+  doorState.savedVectors.uart = pc::getVector(doorState.uartVector);
   pc::setVector(doorState.uartVector, uartInterrupt);
-  q.savedLcr = in(lcrReg);
-  q.savedMcr = in(mcrReg);
-  q.savedMask = pc::inp(0x21);
+  doorState.uart.savedLcr = in(lcrReg);
+  doorState.uart.savedMcr = in(mcrReg);
+  doorState.uart.savedMask = pc::inp(0x21);
   uartReset();
   pc::outp(0x21, uint8_t(pc::inp(0x21) & ~doorState.irqMask));
   pc::outp(0x20, 0x20);
@@ -360,24 +360,25 @@ bool uartOpen() {
 }
 
 void uartClose() {
-  doorState.drainRounds = q.txCount ? q.txCount : 1;
+  doorState.drainRounds = doorState.uart.txCount ? doorState.uart.txCount : 1;
   doorState.carrierCheck = 1;
   doorState.tickSuspended = 0;
   uartDrain();
   pc::InterruptsOff off;
   out(ierReg, 0);
   in(dataReg);
-  out(lcrReg, q.savedLcr);
-  out(mcrReg, doorState.remoteOff == 1 ? uint8_t(q.savedMcr & 0x09) : q.savedMcr);
-  if (q.fifoFound) {
+  out(lcrReg, doorState.uart.savedLcr);
+  out(mcrReg,
+      doorState.remoteOff == 1 ? uint8_t(doorState.uart.savedMcr & 0x09) : doorState.uart.savedMcr);
+  if (doorState.uart.fifoFound) {
     out(fcrReg, 0x01);
     out(fcrReg, 0x00);
   }
   uint8_t mask = pc::inp(0x21);
-  mask = uint8_t((mask & ~doorState.irqMask) | (q.savedMask & doorState.irqMask));
+  mask = uint8_t((mask & ~doorState.irqMask) | (doorState.uart.savedMask & doorState.irqMask));
   pc::outp(0x21, mask);
-  pc::setVector(doorState.uartVector, q.savedVector);
-  q.savedVector = nullptr;
+  pc::setVector(doorState.uartVector, doorState.savedVectors.uart);
+  doorState.savedVectors.uart = nullptr;
 }
 
 bool uartQueueByte(uint8_t byte) {
@@ -385,11 +386,11 @@ bool uartQueueByte(uint8_t byte) {
     refuse();
     return false;
   }
-  q.tx[q.txHead] = byte;
-  q.txHead = uint16_t((q.txHead + 1) % txSize);
+  doorState.uart.tx[doorState.uart.txHead] = byte;
+  doorState.uart.txHead = uint16_t((doorState.uart.txHead + 1) % txSize);
   {
     pc::InterruptsOff off;
-    ++q.txCount;
+    ++doorState.uart.txCount;
   }
   rearm();
   return true;
@@ -400,7 +401,7 @@ void uartRearmIfIdle() {
 }
 
 void uartSendString(const char* text) {
-  bool refused = txSize - 1 - q.txCount <= 0;  // no room at all at the start
+  bool refused = txSize - 1 - doorState.uart.txCount <= 0;  // no room at all at the start
   bool retried = false;
   for (const char* p = text; *p;) {
     if (!refused) {
@@ -426,11 +427,11 @@ void uartSendString(const char* text) {
 
 uint8_t uartReadByte() {
   pc::InterruptsOff off;
-  if (q.rxCount == 0) return 0;
-  uint8_t byte = q.rx[q.rxTail];
-  q.rxTail = uint16_t((q.rxTail + 1) % rxSize);
-  --q.rxCount;
-  if (doorState.rtsHeld && q.rxCount <= rtsHighAt) {
+  if (doorState.uart.rxCount == 0) return 0;
+  uint8_t byte = doorState.uart.rx[doorState.uart.rxTail];
+  doorState.uart.rxTail = uint16_t((doorState.uart.rxTail + 1) % rxSize);
+  --doorState.uart.rxCount;
+  if (doorState.rtsHeld && doorState.uart.rxCount <= rtsHighAt) {
     doorState.rtsHeld = 0;
     out(mcrReg, mcrDtrRtsOut2);
   }
@@ -454,7 +455,7 @@ uint16_t uartDrain() {
         if (doorState.doorExit == 1) return 0;
         step = Step::waitRounds;
         if (doorState.txActive == 1) {
-          if (q.txCount == 0) {
+          if (doorState.uart.txCount == 0) {
             step = Step::holdingEmpty;
           } else if (ctsHigh()) {
             rounds = 0;
@@ -471,7 +472,7 @@ uint16_t uartDrain() {
           pc::delay(drainWaitMs);
           keyPoll();
           if (doorState.doorExit == 1) return 0;
-          if (q.txCount == 0) {
+          if (doorState.uart.txCount == 0) {
             step = Step::holdingEmpty;
             break;
           }

@@ -20,8 +20,6 @@ namespace {
 
 constexpr const char* defaultPath = "/usr/local/bin:/usr/bin:/bin";
 
-uint8_t rememberedAttribute = 0x07;
-
 // A console with nothing to wait on has no terminal to lend the child.
 bool consoleHeadless() {
   return pc::machine().console().pollFd() < 0;
@@ -120,12 +118,12 @@ std::optional<std::string> shellPrepare() {
     doorState.tickSuspended = 1;
   }
   windowFull();
-  rememberedAttribute = doorState.localAttribute;
+  doorState.shellAttribute = doorState.localAttribute;
   return pc::machine().dos().getenv("COMSPEC");
 }
 
 void shellRestore() {
-  doorState.localAttribute = rememberedAttribute;
+  doorState.localAttribute = doorState.shellAttribute;
   if (doorState.portMode == PortMode::uartMode && doorState.portOpen == 1) {
     pc::InterruptsOff off;
     uartReset();

@@ -18,8 +18,7 @@ constexpr int clockColumn = 69;
 constexpr int flagColumn = 74;
 constexpr size_t helpColumn = 45;  // "ALT-H=Help" starts right after
 constexpr int titleEndColumn = 79;
-
-char toggleLetter = 'N';
+constexpr char noToggleLetter = 'N';  // the toggle page drawn without a letter given
 
 bool isPcboard() {
   return doorState.dropFileKind == DropFileKind::pcboardOld ||
@@ -121,7 +120,7 @@ uint8_t shownCharacter(int row, int column) {
   return r.al();
 }
 
-void drawToggle() {
+void drawToggle(char toggleLetter) {
   doorState.statusPage = statusMain;
   if (doorState.localDisplay != 1 || !isPcboard()) return;
   uint8_t flag = shownCharacter(24, flagColumn) == uint8_t(toggleLetter) ? ' ' : toggleLetter;
@@ -167,7 +166,7 @@ void drawBlank() {
   localRepeat(' ', 1);
 }
 
-void drawPage(uint16_t page, int nodeWidth) {
+void drawPage(uint16_t page, int nodeWidth, char toggleLetter) {
   switch (page) {
     case statusHelp:
       drawHelp();
@@ -176,7 +175,7 @@ void drawPage(uint16_t page, int nodeWidth) {
       drawPortFacts();
       break;
     case statusToggle:
-      drawToggle();
+      drawToggle(toggleLetter);
       break;
     case statusBlank:
       drawBlank();
@@ -187,7 +186,8 @@ void drawPage(uint16_t page, int nodeWidth) {
   }
 }
 
-void drawWithPage(uint16_t page) {
+// toggleLetter: the sysop flag that the toggle page turns on or off.
+void drawWithPage(uint16_t page, char toggleLetter = noToggleLetter) {
   int row = cursorRow();
   int column = cursorColumn();
   uint8_t attribute = doorState.localAttribute;
@@ -198,7 +198,7 @@ void drawWithPage(uint16_t page) {
     nodeWidth = drawNodeField();
     doorState.localAttribute = statusAttribute;
   }
-  drawPage(page, nodeWidth);
+  drawPage(page, nodeWidth, toggleLetter);
   windowRestore();
   setCursor(row, column);
   doorState.localAttribute = attribute;
@@ -236,9 +236,8 @@ void statusNextPage() {
 
 void statusToggleSysopFlag(char letter) {
   if (!mayDraw()) return;
-  toggleLetter = letter;
   doorState.statusPage = statusToggle;
-  statusDraw();
+  drawWithPage(statusToggle, letter);
   doorState.statusDrawing = 0;
 }
 

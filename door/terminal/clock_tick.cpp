@@ -6,8 +6,6 @@
 
 namespace door {
 
-TickCounters tickCounters;
-
 namespace {
 
 constexpr uint16_t ticksPerSecond = 19;  // counted when the count exceeds 18
@@ -17,11 +15,9 @@ constexpr uint16_t missesAllowed = 9;
 constexpr uint16_t beepTicks = 4;
 constexpr uint16_t beepDivisor = 400;  // 1193182 / 400: about 2983 Hz
 
-pc::Handler previousTick;
-
 // Ten missed carrier checks in a run, however far apart, end the call.
 bool watchCarrier() {
-  TickCounters& t = tickCounters;
+  TickCounters& t = doorState.ticks;
   if (doorState.localLogin == 1 || --t.carrierCountdown != 0) return true;
   t.carrierCountdown = carrierReload;
   if (serialCarrierDetect()) return true;
@@ -33,7 +29,7 @@ bool watchCarrier() {
 }
 
 void countSecond() {
-  TickCounters& t = tickCounters;
+  TickCounters& t = doorState.ticks;
   if (++t.refreshSeconds == secondsPerMinute) {
     t.refreshSeconds = 0;
     doorState.statusRefreshDue = 1;
@@ -54,7 +50,7 @@ void countSecond() {
 }
 
 void serveSpeaker() {
-  TickCounters& t = tickCounters;
+  TickCounters& t = doorState.ticks;
   if (t.speakerOn != 1 || --t.speakerTicks != 0) return;
   t.speakerTicks = beepTicks;
   t.speakerOn = 0;
@@ -63,9 +59,9 @@ void serveSpeaker() {
 
 void onTick() {
   if (doorState.remoteOff != 1) {
-    ++tickCounters.tickCount;
-    if (watchCarrier() && tickCounters.tickCount > ticksPerSecond - 1) {
-      tickCounters.tickCount = 0;
+    ++doorState.ticks.tickCount;
+    if (watchCarrier() && doorState.ticks.tickCount > ticksPerSecond - 1) {
+      doorState.ticks.tickCount = 0;
       countSecond();
     }
   }
@@ -81,36 +77,36 @@ void tickHandler(pc::Registers& r) {
     doorState.tickSuspended = 0;
   }
   pc::sti();
-  previousTick(r);
+  doorState.savedVectors.tick(r);
 }
 
 }  // namespace
 
 void installTickHandler() {
-  previousTick = pc::getVector(0x08);
+  doorState.savedVectors.tick = pc::getVector(0x08);
   pc::setVector(0x08, tickHandler);
 }
 
 void removeTickHandler() {
-  pc::setVector(0x08, previousTick);
-  previousTick = nullptr;
+  pc::setVector(0x08, doorState.savedVectors.tick);
+  doorState.savedVectors.tick = nullptr;
 }
 
 void setInactivityLimits(uint8_t warningMinute, uint8_t limitMinute) {
-  tickCounters.warningMinute = warningMinute;
-  tickCounters.limitMinute = limitMinute;
+  doorState.ticks.warningMinute = warningMinute;
+  doorState.ticks.limitMinute = limitMinute;
   restartIdleCount();
 }
 
 void restartIdleCount() {
   pc::InterruptsOff off;
-  tickCounters.idleSeconds = 0;
-  tickCounters.idleMinutes = 0;
+  doorState.ticks.idleSeconds = 0;
+  doorState.ticks.idleMinutes = 0;
 }
 
 void doorBeep() {
   if (doorState.localDisplay == 1 && doorState.speakerSilenced != 1) {
-    tickCounters.speakerOn = 1;
+    doorState.ticks.speakerOn = 1;
     if ((pc::inp(0x61) & 0x03) == 0) {
       pc::outp(0x61, uint8_t(pc::inp(0x61) | 0x03));
       pc::outp(0x43, 0xB6);

@@ -9,8 +9,6 @@
 
 namespace door {
 
-KeyHooks keyHooks;
-
 namespace {
 
 constexpr int pressEnterErase = 29;  // the prompt's 28 columns and one more
@@ -48,7 +46,7 @@ uint16_t pollLocalKey() {
   uint16_t extended = key & 0xFF00;
   doorState.extendedKey = extended;
   doorState.extendedKeyFlag = 1;
-  if (keyHooks.sysopKey && keyHooks.sysopKey(extended)) {
+  if (doorState.keyHooks.sysopKey && doorState.keyHooks.sysopKey(extended)) {
     doorState.extendedKeyFlag = 0;
     doorState.extendedKey = 0;
     doorState.keySource = 1;
@@ -78,7 +76,8 @@ uint16_t pollCallerKey() {
 
 uint16_t doorPollKey() {
   timeCheck();
-  if (doorState.statusRefreshDue && keyHooks.statusRefresh) keyHooks.statusRefresh();
+  if (doorState.statusRefreshDue && doorState.keyHooks.statusRefresh)
+    doorState.keyHooks.statusRefresh();
   doorState.keySource = 0;
   if (pollLocalKey() != 0) {
     doorState.keySource = 1;

@@ -7,14 +7,6 @@
 
 namespace door {
 
-// Wired at door start from the layers above: the sysop's keys (true when a
-// key was taken) and the status-line redraw.
-struct KeyHooks {
-  bool (*sysopKey)(uint16_t key) = nullptr;
-  void (*statusRefresh)() = nullptr;
-};
-extern KeyHooks keyHooks;
-
 constexpr uint16_t keyEnter = 13;
 constexpr uint16_t keyCtrlK = 11;
 

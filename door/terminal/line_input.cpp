@@ -15,21 +15,19 @@ constexpr int commandMaximum = 127;
 constexpr int colourYellow = 14;
 constexpr int colourLightGreen = 10;
 
-char* paramScan = nullptr;  // where the word scan of commandLine goes on
-
 // The next word of a scan, as the standard tokenizer gives it.
 char* nextWord(char* start) {
   static const char separators[] = " ;";
-  char* p = start ? start : paramScan;
+  char* p = start ? start : doorState.paramScan;
   if (p == nullptr) return nullptr;
   p += std::strspn(p, separators);
   if (*p == '\0') {
-    paramScan = p;
+    doorState.paramScan = p;
     return nullptr;
   }
   char* end = p + std::strcspn(p, separators);
   if (*end != '\0') *end++ = '\0';
-  paramScan = end;
+  doorState.paramScan = end;
   return p;
 }
 

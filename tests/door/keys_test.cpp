@@ -98,7 +98,7 @@ TEST_F(KeyInputTest, GetKeyEndsWhenTheCallersTimeIsUsedUp) {
 TEST_F(KeyInputTest, PollRedrawsTheStatusLineWhenARedrawIsDue) {
   static int redraws;
   redraws = 0;
-  door::keyHooks.statusRefresh = [] {
+  door::doorState.keyHooks.statusRefresh = [] {
     ++redraws;
     door::doorState.statusRefreshDue = 0;
   };
@@ -111,7 +111,7 @@ TEST_F(KeyInputTest, PollRedrawsTheStatusLineWhenARedrawIsDue) {
 }
 
 TEST_F(KeyInputTest, SysopKeyIsTakenAndTheWaitGoesOn) {
-  door::keyHooks.sysopKey = takeF10;
+  door::doorState.keyHooks.sysopKey = takeF10;
   press(pc::functionKey(10));
   press(pc::asciiKey('a'));
   EXPECT_EQ(door::doorGetKey(), 'a');
@@ -181,7 +181,7 @@ TEST_F(KeyInputTest, ArrowEndsTheLineLikeEnter) {
 }
 
 TEST_F(KeyInputTest, SysopKeyDuringTheLineDoesNotEndIt) {
-  door::keyHooks.sysopKey = takeF10;
+  door::doorState.keyHooks.sysopKey = takeF10;
   type("a");
   press(pc::functionKey(10));
   type("b\r");

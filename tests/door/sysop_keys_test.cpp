@@ -50,8 +50,8 @@ class SysopKeysTest : public qvxtest::DoorFixture {
     door::copyField(callerInfo.todayDate, "12/22/26");
     door::setInactivityLimits(100, 200);
     door::serialOpen(1);
-    door::keyHooks.sysopKey = door::sysopKey;
-    door::keyHooks.statusRefresh = door::statusRefresh;
+    door::doorState.keyHooks.sysopKey = door::sysopKey;
+    door::doorState.keyHooks.statusRefresh = door::statusRefresh;
     door::statusErase();
     door::statusRefresh();
   }

@@ -4,21 +4,16 @@
 #pragma once
 
 #include "door/bbs/door_state.h"
-#include "door/serial/uart_driver.h"
-#include "door/terminal/clock_tick.h"
-#include "door/terminal/keys.h"
 #include "game/game_state.h"
 #include "records/score_table.h"
 
 namespace qvxtest {
 
+// One reset per layer.
 inline void resetSingleInstances() {
   door::resetDoor();
-  door::tickCounters = door::TickCounters{};
-  door::keyHooks = door::KeyHooks{};
-  door::uartQueues = door::UartQueues{};
+  records::resetRecords();
   game::resetGame();
-  records::scoreTable = records::ScoreTable{};
 }
 
 }  // namespace qvxtest
