@@ -382,13 +382,12 @@ void DigiDriver::answer(Port& port, Registers& r) {
   dispatch<DigiDriver>(*this, functions, port, r);
 }
 
-// The driver goes resident: the vector owns it, and it joins the machine's
-// host sources for the rest of the machine's life.
+// The driver goes resident: the machine keeps it, and the vector calls it.
 template <class Driver>
 void install(Machine& machine, std::array<Line*, 4> lines) {
-  auto driver = std::make_shared<Driver>(machine, lines, machine.getVector(serialVector));
-  machine.addSource(driver.get());
-  machine.setVector(serialVector, [driver](Registers& r) { driver->call(r); });
+  auto& driver = static_cast<Driver&>(machine.addResident(
+      std::make_unique<Driver>(machine, lines, machine.getVector(serialVector))));
+  machine.setVector(serialVector, [&driver](Registers& r) { driver.call(r); });
 }
 
 }  // namespace

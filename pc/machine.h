@@ -19,6 +19,7 @@
 #include "pc/dos.h"
 #include "pc/keyboard.h"
 #include "pc/pic.h"
+#include "pc/program.h"
 #include "pc/registers.h"
 #include "pc/speaker.h"
 #include "pc/video.h"
@@ -80,6 +81,8 @@ class Machine {
   Dos& dos() { return *dos_; }
   Clock& clock() { return *clock_; }
   Console& console() { return *console_; }
+  // What the program registered with atExit.
+  ExitList& exitList() { return exitList_; }
   // The host's way to wire a port to an inherited descriptor (pc/port_wiring.h);
   // null when there is none.
   PortWiring* portWiring() const { return portWiring_; }
@@ -110,6 +113,9 @@ class Machine {
   // Host side.
   void addSource(HostSource* source);
   void removeSource(HostSource* source);
+  // A resident program (a TSR): the machine keeps it, and polls it as a host
+  // source, for the rest of its life.
+  HostSource& addResident(std::unique_ptr<HostSource> resident);
   // A host event at a time of the machine's clock (scripted tests).
   void at(int64_t micros, std::function<void()> event);
   void after(unsigned ms, std::function<void()> event);
@@ -151,6 +157,7 @@ class Machine {
   Speaker speaker_;
   Pic pic_;
   std::unique_ptr<Dos> dos_;
+  ExitList exitList_;
   // Each entry is shared, so that a call holds its handler without copying
   // it while the handler replaces its own vector.
   std::array<std::shared_ptr<const Handler>, 256> vectors_;
@@ -160,6 +167,7 @@ class Machine {
   };
   std::vector<PortRange> ports_;
   std::vector<HostSource*> sources_;
+  std::vector<std::unique_ptr<HostSource>> residents_;
   PortWiring* portWiring_ = nullptr;
   std::multimap<int64_t, std::function<void()>> events_;
   std::vector<std::function<void()>> hangupListeners_;
