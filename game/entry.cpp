@@ -35,13 +35,15 @@ struct StartError {
   bool withPath;
 };
 constexpr StartError startErrors[] = {
-    {1, "Error opening SYSTEM file - ", true},
-    {2, "Error reading SYSTEM file - ", true},
-    {3, "Error opening USERS file  -", true},
-    {6, "Port syntax error: - ", false},
-    {7, "Fossil driver not installed", false},
-    {9, "Out of memory", false},
+    {door::dropFileNotOpened, "Error opening SYSTEM file - ", true},
+    {door::dropFileNotRead, "Error reading SYSTEM file - ", true},
+    {door::noKnownDropFile, "Error opening USERS file  -", true},
+    {door::portSettingMalformed, "Port syntax error: - ", false},
+    {door::driverMissing, "Fossil driver not installed", false},
+    {door::outOfMemory, "Out of memory", false},
 };
+
+constexpr size_t startErrorLimit = 127;  // characters of a start-up failure text
 
 constexpr const char* dropFileOverride = "QVX_DROP_FILE";
 
@@ -117,18 +119,18 @@ void runPhases() {
 
 }  // namespace
 
-const char* startErrorText(int code, const char* dropFilePath) {
-  static char text[128];
-  std::snprintf(text, sizeof text, "Door start failed, code %d", code);
+std::string startErrorText(int code, const char* dropFilePath) {
+  std::string text = "Door start failed, code " + std::to_string(code);
   if (code == door::handleNotOpen) {
     const bool socket = door::callerInfo.commType == door::CommType::telnet;
-    std::snprintf(text, sizeof text, "DOOR32.SYS names %s handle %d, which is not open",
-                  socket ? "socket" : "comm", int(door::callerInfo.commHandle));
+    text = std::string("DOOR32.SYS names ") + (socket ? "socket" : "comm") + " handle " +
+           std::to_string(door::callerInfo.commHandle) + ", which is not open";
   }
   for (const StartError& e : startErrors) {
     if (e.code != code) continue;
-    std::snprintf(text, sizeof text, "%s%s", e.text, e.withPath ? dropFilePath : "");
+    text = std::string(e.text) + (e.withPath ? dropFilePath : "");
   }
+  if (text.size() > startErrorLimit) text.resize(startErrorLimit);
   return text;
 }
 
@@ -147,7 +149,7 @@ int quizMain(int argc, const char* const* argv) {
   const char* option = argc == 3 ? argv[2] : "";
   if (uint16_t code = door::doorStart(dropFilePath.data(), option)) {
     gameState.doorStarted = 0;
-    consoleWrite(startErrorText(code, dropFilePath.c_str()));
+    consoleWrite(startErrorText(code, dropFilePath.c_str()).c_str());
     return 1;
   }
   gameState.doorStarted = 1;

@@ -57,20 +57,20 @@ uint16_t chooseReader(const char* path) {
     }
     return n.read(path);
   }
-  return 3;
+  return noKnownDropFile;
 }
 
 // A DOOR32.SYS caller's line is the descriptor the file names, unless the
 // host side has a line behind the port already.
 uint16_t wireDoor32Line() {
-  if (doorState.dropFileKind != DropFileKind::door32Sys) return 0;
-  if (callerInfo.commType == CommType::local) return 0;
+  if (doorState.dropFileKind != DropFileKind::door32Sys) return startedOk;
+  if (callerInfo.commType == CommType::local) return startedOk;
   const pc::InheritedLineKind kind = callerInfo.commType == CommType::telnet
                                          ? pc::InheritedLineKind::telnet
                                          : pc::InheritedLineKind::raw;
   const pc::WiringResult result =
       pc::wireInheritedLine(callerInfo.portNumber, callerInfo.commHandle, kind);
-  return result == pc::WiringResult::notOpen ? handleNotOpen : 0;
+  return result == pc::WiringResult::notOpen ? handleNotOpen : startedOk;
 }
 
 void timeAtStart() {
@@ -137,7 +137,7 @@ uint16_t doorStart(char* dropFilePath, const char* option) {
   try {
     doorState.fileBuffer.assign(fileBufferSize, 0);
   } catch (const std::bad_alloc&) {
-    return 9;
+    return outOfMemory;
   }
   readDate(callerInfo.todayDate);
   readClock(callerInfo.clockText);
@@ -150,7 +150,7 @@ uint16_t doorStart(char* dropFilePath, const char* option) {
   statusRefresh();
   doorState.commandLine[0] = 0;
   timeAtStart();
-  return 0;
+  return startedOk;
 }
 
 void doorShutdown() {

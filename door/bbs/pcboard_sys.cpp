@@ -9,6 +9,7 @@
 
 #include "door/bbs/door_state.h"
 #include "door/bbs/drop_files.h"
+#include "door/bbs/start_codes.h"
 
 namespace door {
 namespace {
@@ -85,7 +86,7 @@ uint16_t readOldLayout(const Image& b) {
   copyDropFileText(callerInfo.baudText, baud);
   callerInfo.portNumber = local ? 0 : 1;
   copyDropFileText(callerInfo.fullName, nameField(b, 14));
-  if (b[41] == ' ') return 2;
+  if (b[41] == ' ') return dropFileNotRead;
   copyDropFileText(callerInfo.firstName, textField(b, 41, 15));
   if (word(b, 56) != 0x0037) takeColour(b[56] & 1);
   callerInfo.recordNumber = word(b, 70);
@@ -94,7 +95,7 @@ uint16_t readOldLayout(const Image& b) {
   callerInfo.timeCredit = word(b, 119);
   callerInfo.errorCorrected = b[125] & 1;
   copyField(callerInfo.nodeText, " ");
-  return 0;
+  return startedOk;
 }
 
 uint16_t readNewLayout(const Image& b) {
@@ -104,7 +105,7 @@ uint16_t readNewLayout(const Image& b) {
   copyDropFileText(callerInfo.dteText, textField(b, 13, 5));
   copyDropFileText(callerInfo.baudText, textField(b, 18, 5));
   callerInfo.recordNumber = word(b, 23);
-  if (b[25] == ' ') return 2;
+  if (b[25] == ' ') return dropFileNotRead;
   copyDropFileText(callerInfo.firstName, textField(b, 25, 15));
   copyDropFileText(callerInfo.logonTime, textField(b, 56, 5));
   callerInfo.timeCredit = word(b, 78);
@@ -119,23 +120,23 @@ uint16_t readNewLayout(const Image& b) {
   callerInfo.portNumber = uint16_t(b[125] - '0');
   doorState.callerAnsi |= b[128] & 1;
   callerInfo.graphicsFlag |= b[128] & 1;
-  return 0;
+  return startedOk;
 }
 
 }  // namespace
 
 uint16_t readPcboardSys(const char* path) {
   auto file = pc::DosFile::open(path, pc::OpenMode::readWrite, pc::Sharing::denyAll);
-  if (!file) return 1;
+  if (!file) return dropFileNotOpened;
   DropFileImage& image = doorState.dropFileImage;
   try {
     image.bytes.assign(size_t(std::max(file->length(), 0L)), 0);
   } catch (const std::bad_alloc&) {
-    return 9;
+    return outOfMemory;
   }
   long got = file->read(image.bytes.data(), image.bytes.size());
   bool newer = got > 114 && image.bytes[114] == ':';
-  if (got < long(newer ? shortestNew : shortestOld)) return 2;
+  if (got < long(newer ? shortestNew : shortestOld)) return dropFileNotRead;
   file->seek(0);
   image.file = std::move(file);
 
@@ -144,7 +145,7 @@ uint16_t readPcboardSys(const char* path) {
   doorState.printerOn = flagWord(b, 2);
   doorState.pageBell = flagWord(b, 4);
   doorState.callerAlarm = flagWord(b, 6);
-  if (namesNobody(b)) return 2;
+  if (namesNobody(b)) return dropFileNotRead;
   return newer ? readNewLayout(b) : readOldLayout(b);
 }
 

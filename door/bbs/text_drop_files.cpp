@@ -13,6 +13,7 @@
 #include "door/bbs/door_state.h"
 #include "door/bbs/drop_file_lines.h"
 #include "door/bbs/drop_files.h"
+#include "door/bbs/start_codes.h"
 #include "door/bbs/time_keeping.h"
 #include "pc/dos_files.h"
 
@@ -337,20 +338,20 @@ void setFirstNameFromFullName() {
 
 uint16_t readTextDropFile(const char* path) {
   std::optional<pc::DosFile> file = pc::DosFile::open(path, pc::OpenMode::read);
-  if (!file) return 1;
+  if (!file) return dropFileNotOpened;
 
   const long length = file->length() > 0 ? file->length() : 0;
   std::vector<char> buffer;
   try {
     buffer.resize(size_t(length) + 2);
   } catch (const std::bad_alloc&) {
-    return 9;
+    return outOfMemory;
   } catch (const std::length_error&) {
-    return 9;
+    return outOfMemory;
   }
 
   long got = file->seek(0) ? file->read(buffer.data(), size_t(length)) : -1;
-  if (got == 1) return 2;
+  if (got == 1) return dropFileNotRead;
   if (got < 0) got = 0;  // a failed read: an empty file
 
   const DropFileLines split = splitDropFileLines(buffer, size_t(got));
@@ -362,7 +363,7 @@ uint16_t readTextDropFile(const char* path) {
   char now[9];
   readClock(now);
   copyField(callerInfo.logonTime, std::string_view(now, 5));
-  return 0;
+  return startedOk;
 }
 
 }  // namespace door

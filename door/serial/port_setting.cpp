@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/bbs/door_state.h"
+#include "door/bbs/start_codes.h"
 #include "door/serial/driver_calls.h"
 #include "door/serial/serial.h"
 #include "pc/machine.h"
@@ -24,11 +25,11 @@ uint16_t checkFossil(char portDigit) {
   callerInfo.portNumber = uint16_t(portDigit - '0' - 1);
   if (int14(doorState.fossilInitCall, callerInfo.portNumber) != fossilSignature) {
     doorState.fossilInitCall = 0x0400;
-    if (int14(0x0400, callerInfo.portNumber) != fossilSignature) return refuse(7);
+    if (int14(0x0400, callerInfo.portNumber) != fossilSignature) return refuse(driverMissing);
   }
   doorState.portMode = PortMode::fossilMode;
   doorState.portOpen = 1;
-  return 0;
+  return startedOk;
 }
 
 uint16_t checkDigi(char portDigit) {
@@ -41,13 +42,13 @@ uint16_t checkDigi(char portDigit) {
       name += p[name.size()];
     }
   }
-  if (name.find("DIGI") == std::string::npos) return refuse(7);
+  if (name.find("DIGI") == std::string::npos) return refuse(driverMissing);
   int14(0x2001, callerInfo.portNumber);
   int14(0x0900, callerInfo.portNumber);
   doorState.digiBaseline = int14(0x1200, callerInfo.portNumber);
   doorState.portMode = PortMode::digiMode;
   doorState.portOpen = 1;
-  return 0;
+  return startedOk;
 }
 
 int hexValue(char c) {
@@ -70,14 +71,14 @@ uint16_t explicitUart(const std::string& base, const std::string& irqText) {
     irq = irq * 10 + (c - '0');
     digits = true;
   }
-  if (!digits || irq > 7) return refuse(6);
+  if (!digits || irq > 7) return refuse(portSettingMalformed);
   doorState.uartBase = uint16_t(address);
   doorState.uartIrq = uint8_t(irq);
   doorState.uartVector = uint8_t(irq + 8);
   doorState.irqMask = uint8_t(1u << irq);
   doorState.explicitPort = 1;
   doorState.localLogin = 0;
-  return 0;
+  return startedOk;
 }
 
 }  // namespace
@@ -85,11 +86,11 @@ uint16_t explicitUart(const std::string& base, const std::string& irqText) {
 uint16_t parsePortSetting(const char* option) {
   std::string text(option, strnlen(option, 15));
   for (char& c : text) c = char(std::toupper(uint8_t(c)));
-  if (text.find("PORT") == std::string::npos) return 0;
+  if (text.find("PORT") == std::string::npos) return startedOk;
 
   size_t colons = 0;
   for (size_t i = 0; i < text.size() && i < 12; ++i) colons += text[i] == ':';
-  if (colons != 2) return refuse(6);
+  if (colons != 2) return refuse(portSettingMalformed);
 
   size_t second = text.find(':', text.find(':') + 1);
   std::string a;

@@ -8,7 +8,8 @@
 
 namespace door {
 
-// The sysop's optional PORT:a:b text: 0, 6 (malformed) or 7 (driver missing).
+// The sysop's optional PORT:a:b text: startedOk, portSettingMalformed or
+// driverMissing (door/bbs/start_codes.h).
 uint16_t parsePortSetting(const char* option);
 void serialOpen(uint16_t portNumber);
 void serialClose();
