@@ -581,15 +581,49 @@ TEST_P(HostSignals, HangupAndTerminateEndTheProgramCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, HostSignals, testing::Values(SIGHUP, SIGTERM));
 
-TEST(TerminalConsole, CrashStillRestoresTheTerminal) {
+struct CrashCase {
+  const char* death;  // the demo's argument
+  const char* term;
+  int status;     // as the session reports it
+  int cursorRow;  // where the terminal's cursor is left; -1 the bottom row
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) {
+  *os << c.death << " on " << c.term;
+}
+
+// A sanitizer that takes SIGSEGV itself reports the fault and exits with 1.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int segvStatus = 1;
+#else
+constexpr int segvStatus = 128 + SIGSEGV;
+#endif
+
+class TerminalCrash : public testing::TestWithParam<CrashCase> {};
+
+// The crash handler gives the terminal back: cooked modes again, and the
+// cursor at the first column of the bottom row, or, leaving the alternate
+// screen, back where it was before the program took the terminal.
+TEST_P(TerminalCrash, StillRestoresTheTerminal) {
+  const CrashCase& c = GetParam();
   PtyOptions options;
-  options.args = {"abort"};
+  options.args = {c.death};
+  options.term = c.term;
   auto session = startDemo(options);
   ASSERT_TRUE(session);
   EXPECT_TRUE(session->waitForText("READY"));
-  EXPECT_EQ(session->waitForExit(), 128 + SIGABRT);
+  EXPECT_EQ(session->waitForExit(), c.status);
+  session->settle();
   EXPECT_TRUE(modesRestored(*session));
+  EXPECT_EQ(session->cursorRow(), c.cursorRow < 0 ? session->rows() - 1 : c.cursorRow);
+  EXPECT_EQ(session->cursorColumn(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Deaths, TerminalCrash,
+                         testing::Values(CrashCase{"abort", "xterm-256color", 128 + SIGABRT, 0},
+                                         CrashCase{"segv", "xterm-256color", segvStatus, 0},
+                                         CrashCase{"abort", "vt100", 128 + SIGABRT, -1},
+                                         CrashCase{"segv", "vt100", segvStatus, -1}));
 
 TEST(TerminalConsole, SmallTerminalShowsTheTopLeftAndRepaintsWhenItGrows) {
   PtyOptions options;
