@@ -8,20 +8,30 @@
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
 #include "pc/machine.h"
+#include "pc/uart_registers.h"
 
 namespace door {
 
 namespace {
 
-// Register offsets and bits, 8250 datasheet.
-constexpr uint16_t dataReg = 0, ierReg = 1, iirReg = 2, fcrReg = 2, lcrReg = 3, mcrReg = 4,
-                   lsrReg = 5, msrReg = 6;
-constexpr uint8_t ierReceiveLineModem = 0x0D;  // received data, line status, modem status
-constexpr uint8_t ierReceiveTransmitModem = 0x0B;  // received data, THR empty, modem status
-constexpr uint8_t mcrDtrRtsOut2 = 0x0B;
-constexpr uint8_t mcrDtrOut2 = 0x09;
-constexpr uint8_t lsrDataReady = 0x01, lsrErrors = 0x1E, lsrThrEmpty = 0x20;
-constexpr uint8_t msrCts = 0x10, msrDcd = 0x80;
+// The registers the driver uses, by their datasheet names.
+constexpr uint16_t dataReg = pc::uartRegister::rbrThr, ierReg = pc::uartRegister::ierDlm,
+                   iirReg = pc::uartRegister::iirFcr, fcrReg = pc::uartRegister::iirFcr,
+                   lcrReg = pc::uartRegister::lcr, mcrReg = pc::uartRegister::mcr,
+                   lsrReg = pc::uartRegister::lsr, msrReg = pc::uartRegister::msr;
+// The interrupts the driver enables: while idle, and while it transmits.
+constexpr uint8_t ierReceiveLineModem =
+    pc::ierReceivedData | pc::ierLineStatus | pc::ierModemStatus;
+constexpr uint8_t ierReceiveTransmitModem =
+    pc::ierReceivedData | pc::ierThrEmpty | pc::ierModemStatus;
+constexpr uint8_t mcrDtrRtsOut2 = pc::mcrDtr | pc::mcrRts | pc::mcrOut2;
+constexpr uint8_t mcrDtrOut2 = pc::mcrDtr | pc::mcrOut2;
+constexpr uint8_t fcrOnAt14 = pc::fcrEnable | pc::fcrTrigger14;
+constexpr uint8_t fifoBurst = 15, noFifoBurst = 1;  // bytes to the transmitter at a time
+using pc::lsrDataReady, pc::lsrErrors, pc::lsrThrEmpty, pc::msrCts, pc::msrDcd;
+// The 8259: end of interrupt, and the mask register.
+constexpr uint16_t picCommandPort = 0x20, picMaskPort = 0x21;
+constexpr uint8_t picEndOfInterrupt = 0x20;
 constexpr uint8_t ctrlK = 0x0B, ctrlS = 0x13;
 constexpr uint16_t rtsLowAt = 96;   // the ring this full lowers RTS
 constexpr uint16_t rtsHighAt = 64;  // and read down to this raises it again
@@ -34,7 +44,7 @@ uint8_t in(uint16_t reg) { return pc::inp(uint16_t(doorState.uartBase + reg)); }
 void out(uint16_t reg, uint8_t value) { pc::outp(uint16_t(doorState.uartBase + reg), value); }
 
 void setIer(uint8_t value) {
-  out(ierReg, 0x00);
+  out(ierReg, 0);
   out(ierReg, value);
 }
 
@@ -144,7 +154,9 @@ void sendBurst() {
   }
 }
 
-enum class Next { dispatch, receive, transmit, next };
+// The handler's steps: serve the condition IIR names, take a received byte,
+// feed the transmitter, read IIR again for the next condition.
+enum class HandlerStep { dispatch, receive, transmit, readIir };
 
 // The UART's interrupt: serves every pending condition, then ends the
 // interrupt and writes IER afresh so that a condition that arose meanwhile
@@ -158,47 +170,47 @@ void uartInterrupt(pc::Registers&) {
   unsigned conditions = 0;
   uint8_t iir = in(iirReg);
   uint8_t lsr = 0;
-  Next step = (iir & 1) ? Next::next : Next::dispatch;
-  bool done = iir & 1;
+  HandlerStep step = (iir & pc::iirNone) ? HandlerStep::readIir : HandlerStep::dispatch;
+  bool done = iir & pc::iirNone;
   while (!done) {
     switch (step) {
-      case Next::dispatch:
+      case HandlerStep::dispatch:
         lsr = in(lsrReg);
-        switch ((iir >> 1) & 3) {
-          case 0:  // modem status
+        switch (iir & pc::iirIdentification) {
+          case pc::iirModemStatus:
             if (!ctsHigh()) {
               stopTransmitting();
-              step = Next::receive;
+              step = HandlerStep::receive;
               break;
             }
             // CTS rising lets the modem's side go on; the caller's Ctrl-S
             // still holds until the caller's next byte. A line whose CTS
             // falls whenever its buffer fills would otherwise cancel it.
             startTransmitting();
-            step = Next::transmit;
+            step = HandlerStep::transmit;
             break;
-          case 3:  // line status
+          case pc::iirLineStatus:
             if (in(lsrReg) & lsrErrors) in(msrReg);
-            step = Next::next;
+            step = HandlerStep::readIir;
             break;
-          case 2:  // received data
-            step = Next::receive;
+          case pc::iirReceivedData:
+            step = HandlerStep::receive;
             break;
           default:  // transmitter empty
-            step = Next::transmit;
+            step = HandlerStep::transmit;
         }
         break;
-      case Next::receive:
+      case HandlerStep::receive:
         takeByte();
         if (doorState.uart.resumePending) {
           doorState.uart.resumePending = 0;
           startTransmitting();
-          step = Next::transmit;
+          step = HandlerStep::transmit;
         } else {
-          step = Next::next;
+          step = HandlerStep::readIir;
         }
         break;
-      case Next::transmit:
+      case HandlerStep::transmit:
         if ((lsr & lsrThrEmpty) && doorState.uart.ierShadow == ierReceiveTransmitModem) {
           if (!ctsHigh()) {
             stopTransmitting();
@@ -207,26 +219,26 @@ void uartInterrupt(pc::Registers&) {
             if (doorState.xoffHeld) stopTransmitting();
           }
         }
-        step = Next::receive;
+        step = HandlerStep::receive;
         break;
-      case Next::next:
+      case HandlerStep::readIir:
         lsr = in(lsrReg);
         iir = in(iirReg);
-        if ((iir & 1) || ++conditions == conditionLimit) {
+        if ((iir & pc::iirNone) || ++conditions == conditionLimit) {
           done = true;
         } else {
-          step = Next::dispatch;
+          step = HandlerStep::dispatch;
         }
         break;
     }
   }
   pc::cli();
-  pc::outp(0x20, 0x20);
+  pc::outp(picCommandPort, picEndOfInterrupt);
   setIer(doorState.uart.ierShadow);
 }
 
 void rearm() {
-  if (doorState.dtrState == 0 && (in(ierReg) & 0x02)) return;
+  if (doorState.dtrState == 0 && (in(ierReg)&pc::ierThrEmpty)) return;
   startTransmitting();
 }
 
@@ -301,9 +313,9 @@ bool waitForRoom() {
 }  // namespace
 
 void fifoProbe() {
-  out(fcrReg, 0xC1);
-  doorState.txBurst = (in(iirReg) & 0x80) ? 15 : 1;
-  doorState.uart.fifoFound = doorState.txBurst == 15;
+  out(fcrReg, fcrOnAt14);
+  doorState.txBurst = (in(iirReg)&pc::iirFifoBit) ? fifoBurst : noFifoBurst;
+  doorState.uart.fifoFound = doorState.txBurst == fifoBurst;
 }
 
 void uartReset() {
@@ -323,7 +335,7 @@ void uartRaiseDtr() {
 }
 
 void uartDropDtr() {
-  out(mcrReg, uint8_t(in(mcrReg) & 0xF4));
+  out(mcrReg, uint8_t(in(mcrReg) & ~mcrDtrRtsOut2));
   doorState.dtrState = 0;
 }
 
@@ -352,10 +364,10 @@ bool uartOpen() {
   pc::setVector(doorState.uartVector, uartInterrupt);
   doorState.uart.savedLcr = in(lcrReg);
   doorState.uart.savedMcr = in(mcrReg);
-  doorState.uart.savedMask = pc::inp(0x21);
+  doorState.uart.savedMask = pc::inp(picMaskPort);
   uartReset();
-  pc::outp(0x21, uint8_t(pc::inp(0x21) & ~doorState.irqMask));
-  pc::outp(0x20, 0x20);
+  pc::outp(picMaskPort, uint8_t(pc::inp(picMaskPort) & ~doorState.irqMask));
+  pc::outp(picCommandPort, picEndOfInterrupt);
   return true;
 }
 
@@ -368,15 +380,15 @@ void uartClose() {
   out(ierReg, 0);
   in(dataReg);
   out(lcrReg, doorState.uart.savedLcr);
-  out(mcrReg,
-      doorState.remoteOff == 1 ? uint8_t(doorState.uart.savedMcr & 0x09) : doorState.uart.savedMcr);
+  out(mcrReg, doorState.remoteOff == 1 ? uint8_t(doorState.uart.savedMcr & mcrDtrOut2)
+                                       : doorState.uart.savedMcr);
   if (doorState.uart.fifoFound) {
-    out(fcrReg, 0x01);
-    out(fcrReg, 0x00);
+    out(fcrReg, pc::fcrEnable);
+    out(fcrReg, 0);
   }
-  uint8_t mask = pc::inp(0x21);
+  uint8_t mask = pc::inp(picMaskPort);
   mask = uint8_t((mask & ~doorState.irqMask) | (doorState.uart.savedMask & doorState.irqMask));
-  pc::outp(0x21, mask);
+  pc::outp(picMaskPort, mask);
   pc::setVector(doorState.uartVector, doorState.savedVectors.uart);
   doorState.savedVectors.uart = nullptr;
 }
@@ -397,7 +409,7 @@ bool uartQueueByte(uint8_t byte) {
 }
 
 void uartRearmIfIdle() {
-  if (!(in(ierReg) & 0x02)) rearm();
+  if (!(in(ierReg)&pc::ierThrEmpty)) rearm();
 }
 
 void uartSendString(const char* text) {
