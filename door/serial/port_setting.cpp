@@ -9,12 +9,19 @@
 #include "door/bbs/start_codes.h"
 #include "door/serial/driver_calls.h"
 #include "door/serial/serial.h"
+#include "pc/int14_functions.h"
 #include "pc/machine.h"
 
 namespace door {
 namespace {
 
-constexpr uint16_t fossilSignature = 0x1954;
+constexpr uint16_t fossilSignature = pc::fossil::signature;
+// AX of the calls that find and open a driver.
+constexpr uint16_t fossilInitialise = pc::fossil::initialise << 8;
+constexpr uint16_t digiAskName = pc::digi::name << 8 | pc::digi::nameRequest;
+constexpr uint16_t digiOpen = pc::digi::open << 8 | pc::digi::openRequest;
+constexpr uint16_t digiPrepare = pc::digi::prepare << 8;
+constexpr uint16_t digiOutputFree = pc::digi::outputFree << 8;
 
 uint16_t refuse(uint16_t code) {
   doorState.localLogin = 1;
@@ -24,8 +31,9 @@ uint16_t refuse(uint16_t code) {
 uint16_t checkFossil(char portDigit) {
   callerInfo.portNumber = uint16_t(portDigit - '0' - 1);
   if (int14(doorState.fossilInitCall, callerInfo.portNumber) != fossilSignature) {
-    doorState.fossilInitCall = 0x0400;
-    if (int14(0x0400, callerInfo.portNumber) != fossilSignature) return refuse(driverMissing);
+    doorState.fossilInitCall = fossilInitialise;
+    if (int14(fossilInitialise, callerInfo.portNumber) != fossilSignature)
+      return refuse(driverMissing);
   }
   doorState.portMode = PortMode::fossilMode;
   doorState.portOpen = 1;
@@ -35,7 +43,7 @@ uint16_t checkFossil(char portDigit) {
 uint16_t checkDigi(char portDigit) {
   callerInfo.portNumber = uint16_t(portDigit - '0');
   pc::Registers answer;
-  int14(0x06FF, callerInfo.portNumber, &answer);
+  int14(digiAskName, callerInfo.portNumber, &answer);
   std::string name;
   if (const char* p = static_cast<const char*>(answer.esbx)) {
     while (name.size() < 4 && p[name.size()] != '\0' && p[name.size()] != ' ') {
@@ -43,9 +51,9 @@ uint16_t checkDigi(char portDigit) {
     }
   }
   if (name.find("DIGI") == std::string::npos) return refuse(driverMissing);
-  int14(0x2001, callerInfo.portNumber);
-  int14(0x0900, callerInfo.portNumber);
-  doorState.digiBaseline = int14(0x1200, callerInfo.portNumber);
+  int14(digiOpen, callerInfo.portNumber);
+  int14(digiPrepare, callerInfo.portNumber);
+  doorState.digiBaseline = int14(digiOutputFree, callerInfo.portNumber);
   doorState.portMode = PortMode::digiMode;
   doorState.portOpen = 1;
   return startedOk;

@@ -11,7 +11,9 @@
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
 #include "door/terminal/local_screen.h"
+#include "pc/int14_functions.h"
 #include "pc/machine.h"
+#include "pc/uart_registers.h"
 
 namespace door {
 namespace {
@@ -29,6 +31,8 @@ constexpr std::array<UartResources, 4> defaultResources = {{
 }};
 
 constexpr unsigned bellWaitReads = 65536;
+constexpr uint8_t bell = 0x07;
+constexpr uint8_t ctrlBreakVector = 0x23;
 
 bool driverMode() { return doorState.portMode != PortMode::uartMode; }
 bool lineUsable() { return doorState.localLogin != 1 && doorState.portOpen == 1; }
@@ -57,8 +61,8 @@ void onHostHangup() {
 void hookVectors() {
   installTickHandler();
   installScreenHooks();
-  doorState.savedVectors.ctrlBreak = pc::getVector(0x23);
-  pc::setVector(0x23, [](pc::Registers&) { ctrlBreakHandler(); });
+  doorState.savedVectors.ctrlBreak = pc::getVector(ctrlBreakVector);
+  pc::setVector(ctrlBreakVector, [](pc::Registers&) { ctrlBreakHandler(); });
   doorState.vectorsHooked = 1;
 }
 
@@ -68,7 +72,7 @@ void unhookVectors() {
     removeTickHandler();
   }
   removeScreenHooks();
-  pc::setVector(0x23, doorState.savedVectors.ctrlBreak);
+  pc::setVector(ctrlBreakVector, doorState.savedVectors.ctrlBreak);
   doorState.savedVectors.ctrlBreak = nullptr;
   doorState.vectorsHooked = 0;
 }
@@ -112,7 +116,7 @@ void sendModemHangUp() {
   doorState.drainRounds = 5;
   for (const char* p = "ATH1\r"; *p; ++p) {
     if (driverMode()) {
-      driverCall(0x01, uint8_t(*p));
+      driverCall(pc::fossil::transmit, uint8_t(*p));
     } else {
       uartWriteDirect(uint8_t(*p));
     }
@@ -236,15 +240,16 @@ bool serialCarrierDetect() {
 void serialSendBell() {
   if (!lineUsable()) return;
   if (driverMode()) {
-    driverCall(0x01, 0x07);
+    driverCall(pc::fossil::transmit, bell);
     return;
   }
   // Only the tick sets sendGiveUp, and this runs inside the tick: a line that
   // takes nothing must not hold the handler for ever, so the wait is bounded.
   for (unsigned reads = 0; reads < bellWaitReads; ++reads) {
-    if ((pc::inp(uint16_t(doorState.uartBase + 5)) & 0x20) || doorState.sendGiveUp) break;
+    const uint8_t lsr = pc::inp(uint16_t(doorState.uartBase + pc::uartRegister::lsr));
+    if ((lsr & pc::lsrThrEmpty) || doorState.sendGiveUp) break;
   }
-  pc::outp(doorState.uartBase, 0x07);
+  pc::outp(uint16_t(doorState.uartBase + pc::uartRegister::rbrThr), bell);
 }
 
 }  // namespace door

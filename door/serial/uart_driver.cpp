@@ -141,7 +141,7 @@ void sendBurst() {
   }
   uint16_t sent = 0;
   while (sent < doorState.txBurst && doorState.uart.txCount > 0) {
-    if (uartLineStatus() & 1) break;  // CTS low
+    if (uartLineStatus() & lineCtsLow) break;
     out(dataReg, doorState.uart.tx[doorState.uart.txTail]);
     doorState.uart.txTail = uint16_t((doorState.uart.txTail + 1) % txSize);
     --doorState.uart.txCount;
@@ -277,7 +277,7 @@ void keyPoll() { doorKeyIs(0); }
 
 // The text must stop: the carrier is gone while sending.
 bool carrierLostWhileSending() {
-  if (uartLineStatus() != 3) return false;
+  if (uartLineStatus() != lineCarrierGone) return false;
   doorState.ctsLow = 1;
   doorState.doorExit = 1;
   doorState.remoteOff = 1;
@@ -344,7 +344,7 @@ uint8_t uartCarrier() {
 }
 
 uint16_t uartLineStatus() {
-  if (doorState.uartBase == 0) return 0;  // no UART was chosen
+  if (doorState.uartBase == 0) return lineFine;  // no UART was chosen
   raiseRts();
   doorState.dtrState = 1;
   return lineStatusOf(readMsr());
