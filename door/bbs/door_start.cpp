@@ -6,6 +6,7 @@
 
 #include "door/bbs/door_state.h"
 #include "door/bbs/drop_files.h"
+#include "door/bbs/pcboard_layout.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
 #include "door/sysop/status_line.h"
@@ -87,7 +88,8 @@ void timeAtStart() {
 void writeBackPcboard() {
   DropFileImage& image = doorState.dropFileImage;
   if (!image.held()) return;
-  size_t at = doorState.dropFileKind == DropFileKind::pcboardOld ? 119 : 78;
+  size_t at = doorState.dropFileKind == DropFileKind::pcboardOld ? pcboard::old::timeCredit
+                                                                 : pcboard::newer::timeCredit;
   uint16_t credit = uint16_t(keptCredit() + callerInfo.timeCredit);
   if (image.bytes.size() >= at + 2) {
     image.bytes[at] = uint8_t(credit & 0xFF);

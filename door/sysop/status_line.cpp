@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/bbs/door_state.h"
+#include "door/bbs/pcboard_layout.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
 #include "door/terminal/local_screen.h"
@@ -95,7 +96,7 @@ std::string mainRow25() {
 
 uint8_t storedSysopFlag() {
   const auto& image = doorState.dropFileImage.bytes;
-  return image.size() > 8 ? image[8] : ' ';
+  return image.size() > pcboard::sysopFlag ? image[pcboard::sysopFlag] : ' ';
 }
 
 void writeSysopFlag(uint8_t flag) {
@@ -124,7 +125,8 @@ void drawToggle(char toggleLetter) {
   doorState.statusPage = statusMain;
   if (doorState.localDisplay != 1 || !isPcboard()) return;
   uint8_t flag = shownCharacter(24, flagColumn) == uint8_t(toggleLetter) ? ' ' : toggleLetter;
-  if (doorState.dropFileImage.bytes.size() > 8) doorState.dropFileImage.bytes[8] = flag;
+  auto& image = doorState.dropFileImage.bytes;
+  if (image.size() > pcboard::sysopFlag) image[pcboard::sysopFlag] = flag;
   writeSysopFlag(flag);
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "door/bbs/door_state.h"
+#include "door/bbs/pcboard_layout.h"
 #include "door/sysop/dos_shell.h"
 #include "door/sysop/status_line.h"
 #include "door/terminal/clock_tick.h"
@@ -18,10 +19,10 @@ constexpr uint8_t keyEsc = 27;
 constexpr uint8_t sysopReturn = 3;  // exitReason: the sysop sent the caller back
 
 // Where PCBOARD.SYS keeps each flag the sysop can switch, as "-1" or " 0".
-constexpr size_t displayOffset = 0;
-constexpr size_t printerOffset = 2;
-constexpr size_t pageBellOffset = 4;
-constexpr size_t callerAlarmOffset = 6;
+constexpr size_t displayOffset = pcboard::displayFlag;
+constexpr size_t printerOffset = pcboard::printerFlag;
+constexpr size_t pageBellOffset = pcboard::pageBellFlag;
+constexpr size_t callerAlarmOffset = pcboard::callerAlarmFlag;
 
 bool isPcboard() {
   return doorState.dropFileKind == DropFileKind::pcboardOld ||
