@@ -53,13 +53,12 @@ constexpr const char* optionalBankFiles[optionalBankCount] = {
 };
 
 void configureDoor() {
-  door::DoorState& d = door::doorState;
-  d.hangUpAfterLoss = 1;
-  d.leavingTextColour = 7;
-  d.leavingTexts = leavingTexts;
-  d.leavingTextCount = uint8_t(std::size(leavingTexts));
-  d.echoMask = 0;
-  d.doorTitle = "Quorvex";
+  door::doorState.hangUpAfterLoss = 1;
+  door::doorState.leavingTextColour = 7;
+  door::doorState.leavingTexts = leavingTexts;
+  door::doorState.leavingTextCount = uint8_t(std::size(leavingTexts));
+  door::doorState.echoMask = 0;
+  door::doorState.doorTitle = "Quorvex";
   door::setInactivityLimits(1, 3);
 }
 
@@ -96,11 +95,11 @@ std::string dropFileToRead() {
 
 // A caller without colour or graphics still gets cursor moves and clears.
 void settleAnsiMode() {
-  door::DoorState& d = door::doorState;
-  if (d.dropFileKind == door::DropFileKind::dorInfo && door::callerInfo.graphicsFlag) {
-    d.callerColour = 1;
+  if (door::doorState.dropFileKind == door::DropFileKind::dorInfo &&
+      door::callerInfo.graphicsFlag) {
+    door::doorState.callerColour = 1;
   }
-  if (d.callerColour == 0 && door::callerInfo.graphicsFlag == 0) {
+  if (door::doorState.callerColour == 0 && door::callerInfo.graphicsFlag == 0) {
     door::callerInfo.graphicsFlag = 1;
     door::doorSetAnsi(1);
   }

@@ -57,8 +57,7 @@ std::array<uint8_t, questionRecordSize> encodeQuestion(const QuestionRecord& q) 
 const char* bankFile(int category) { return bankOf(category).file; }
 
 void loadQuestions() {
-  GameState& g = gameState;
-  const Bank& bank = bankOf(g.category);
+  const Bank& bank = bankOf(gameState.category);
   auto file = pc::DosFile::open(bank.file, pc::OpenMode::read);
   if (!file) {
     door::doorPutChar('\a');
@@ -67,16 +66,16 @@ void loadQuestions() {
     endProgram(1);
   }
   // The offset is computed in long, so positions past 290 do not wrap.
-  if (!file->seek((long(g.nextQuestion) - 1) * long(questionRecordSize))) {
+  if (!file->seek((long(gameState.nextQuestion) - 1) * long(questionRecordSize))) {
     door::doorClearScreen();
     printFormatted("Can't move pointer there");
     file->close();
     records::showClosingScreen();
   }
   std::array<uint8_t, questionRecordSize> bytes;
-  while (g.questionsLoaded < questionsPerRound) {
+  while (gameState.questionsLoaded < questionsPerRound) {
     if (file->read(bytes.data(), bytes.size()) != long(bytes.size())) break;
-    g.questions[g.questionsLoaded++] = decodeQuestion(bytes);
+    gameState.questions[gameState.questionsLoaded++] = decodeQuestion(bytes);
   }
 }
 

@@ -71,29 +71,28 @@ bool isBlank(std::string_view text) {
 }
 
 void readLine(const Door32Lines& lines) {
-  CallerInfo& c = callerInfo;
-  c.commType = commTypeOf(textToInteger(lines[commTypeLine]));
-  c.commHandle = textToInteger(lines[handleLine]);
-  if (c.commType == CommType::local) {
-    c.portNumber = 0;
-    copyField(c.baudText, kLocal);
+  callerInfo.commType = commTypeOf(textToInteger(lines[commTypeLine]));
+  callerInfo.commHandle = textToInteger(lines[handleLine]);
+  if (callerInfo.commType == CommType::local) {
+    callerInfo.portNumber = 0;
+    copyField(callerInfo.baudText, kLocal);
   } else {
-    c.portNumber = kDoor32Port;
-    copyDropFileText(c.baudText, lines[baudLine]);
+    callerInfo.portNumber = kDoor32Port;
+    copyDropFileText(callerInfo.baudText, lines[baudLine]);
   }
 }
 
 void readCaller(const Door32Lines& lines) {
-  CallerInfo& c = callerInfo;
-  c.recordNumber = uint16_t(textToInteger(lines[recordLine]));
+  callerInfo.recordNumber = uint16_t(textToInteger(lines[recordLine]));
   const std::string_view alias = lines[aliasLine];
-  copyDropFileText(c.fullName, isBlank(alias) ? lines[realNameLine] : alias);
+  copyDropFileText(callerInfo.fullName, isBlank(alias) ? lines[realNameLine] : alias);
   setFirstNameFromFullName();
-  copyDropFileText(c.securityText, lines[securityLine]);
-  c.minutesLeft = int16_t(textToInteger(lines[minutesLine]));
-  copyDropFileText(c.nodeText, pc::withoutControlBytes(lines[nodeLine]).substr(0, kNodeWidth));
+  copyDropFileText(callerInfo.securityText, lines[securityLine]);
+  callerInfo.minutesLeft = int16_t(textToInteger(lines[minutesLine]));
+  copyDropFileText(callerInfo.nodeText,
+                   pc::withoutControlBytes(lines[nodeLine]).substr(0, kNodeWidth));
   if (textToInteger(lines[emulationLine]) != kAsciiEmulation) {
-    c.graphicsFlag = 1;
+    callerInfo.graphicsFlag = 1;
     doorState.callerAnsi = 1;
     doorState.callerColour = 1;
   }

@@ -165,29 +165,28 @@ std::span<const LineStep> layoutOf(DropFileKind kind) {
 }
 
 void storeText(Field field, std::string_view text) {
-  CallerInfo& c = callerInfo;
   switch (field) {
     case Field::fullName:
-      copyDropFileText(c.fullName, text);
+      copyDropFileText(callerInfo.fullName, text);
       setFirstNameFromFullName();
       break;
     case Field::boardName:
-      copyDropFileText(c.boardName, text);
+      copyDropFileText(callerInfo.boardName, text);
       break;
     case Field::city:
-      copyDropFileText(c.city, text);
+      copyDropFileText(callerInfo.city, text);
       break;
     case Field::nodeText:
-      copyDropFileText(c.nodeText, text);
+      copyDropFileText(callerInfo.nodeText, text);
       break;
     case Field::dteText:
-      copyDropFileText(c.dteText, text);
+      copyDropFileText(callerInfo.dteText, text);
       break;
     case Field::securityText:
-      copyDropFileText(c.securityText, text);
+      copyDropFileText(callerInfo.securityText, text);
       break;
     case Field::eventTime:
-      copyDropFileText(c.eventTime, text);
+      copyDropFileText(callerInfo.eventTime, text);
       break;
     default:
       break;
@@ -195,26 +194,25 @@ void storeText(Field field, std::string_view text) {
 }
 
 void storeNumber(Field field, int32_t value) {
-  CallerInfo& c = callerInfo;
   switch (field) {
     case Field::minutesLeft:
-      c.minutesLeft = int16_t(value);
+      callerInfo.minutesLeft = int16_t(value);
       break;
     case Field::pageLength:
-      c.pageLength = uint8_t(value);
+      callerInfo.pageLength = uint8_t(value);
       break;
     case Field::recordNumber:
-      c.recordNumber = uint16_t(value);
+      callerInfo.recordNumber = uint16_t(value);
       break;
     case Field::timeCredit:
-      c.timeCredit = uint16_t(value);
+      callerInfo.timeCredit = uint16_t(value);
       break;
     case Field::graphicsValue: {
       // Bit 0: ANSI graphics; bit 1: colour, which needs ANSI as well.
       const uint16_t ansi = value & 1;
       const uint16_t colour = (value >> 1) & 1;
       doorState.callerAnsi |= ansi | colour;
-      c.graphicsFlag |= ansi;
+      callerInfo.graphicsFlag |= ansi;
       doorState.callerColour = colour;
       break;
     }

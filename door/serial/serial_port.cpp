@@ -223,7 +223,7 @@ void abortCheckOff() {
 
 uint16_t abortPoll() {
   if (!lineUsable()) return 0;
-  if (doorKeyIs(keyCtrlK)) return 1;
+  if (doorTakeKeyIs(keyCtrlK)) return 1;
   return driverMode() ? driverAbortPoll() : doorState.outputAbort;
 }
 

@@ -273,7 +273,9 @@ size_t queueText(const char* text) {
 
 bool abortHolds() { return doorState.abortCheck == 1 && doorState.outputAbort == 1; }
 
-void keyPoll() { doorKeyIs(0); }
+void keyPoll() {
+  doorTakeKeyIs(0);
+}
 
 // The text must stop: the carrier is gone while sending.
 bool carrierLostWhileSending() {

@@ -17,11 +17,10 @@ constexpr uint16_t beepDivisor = 400;  // 1193182 / 400: about 2983 Hz
 
 // Ten missed carrier checks in a run, however far apart, end the call.
 bool watchCarrier() {
-  TickCounters& t = doorState.ticks;
-  if (doorState.localLogin == 1 || --t.carrierCountdown != 0) return true;
-  t.carrierCountdown = carrierReload;
+  if (doorState.localLogin == 1 || --doorState.ticks.carrierCountdown != 0) return true;
+  doorState.ticks.carrierCountdown = carrierReload;
   if (serialCarrierDetect()) return true;
-  if (++t.carrierMisses <= missesAllowed) return true;
+  if (++doorState.ticks.carrierMisses <= missesAllowed) return true;
   doorState.remoteOff = 1;
   doorState.exitReason = 1;
   doorState.doorExit = 1;
@@ -29,17 +28,16 @@ bool watchCarrier() {
 }
 
 void countSecond() {
-  TickCounters& t = doorState.ticks;
-  if (++t.refreshSeconds == secondsPerMinute) {
-    t.refreshSeconds = 0;
+  if (++doorState.ticks.refreshSeconds == secondsPerMinute) {
+    doorState.ticks.refreshSeconds = 0;
     doorState.statusRefreshDue = 1;
   }
   // The warning and the timeout come once, as an idle minute is completed.
-  if (++t.idleSeconds != secondsPerMinute) return;
-  t.idleSeconds = 0;
-  ++t.idleMinutes;
-  if (t.idleMinutes < t.warningMinute) return;
-  if (t.idleMinutes == t.limitMinute) {
+  if (++doorState.ticks.idleSeconds != secondsPerMinute) return;
+  doorState.ticks.idleSeconds = 0;
+  ++doorState.ticks.idleMinutes;
+  if (doorState.ticks.idleMinutes < doorState.ticks.warningMinute) return;
+  if (doorState.ticks.idleMinutes == doorState.ticks.limitMinute) {
     doorState.sendGiveUp = 1;
     doorState.exitReason = 2;
     doorBeep();
@@ -50,10 +48,9 @@ void countSecond() {
 }
 
 void serveSpeaker() {
-  TickCounters& t = doorState.ticks;
-  if (t.speakerOn != 1 || --t.speakerTicks != 0) return;
-  t.speakerTicks = beepTicks;
-  t.speakerOn = 0;
+  if (doorState.ticks.speakerOn != 1 || --doorState.ticks.speakerTicks != 0) return;
+  doorState.ticks.speakerTicks = beepTicks;
+  doorState.ticks.speakerOn = 0;
   speakerOff();
 }
 

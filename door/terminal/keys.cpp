@@ -95,11 +95,13 @@ uint16_t doorGetKey() {
   }
 }
 
-uint16_t doorKeyIs(uint16_t key) { return doorPollKey() == key ? 1 : 0; }
+uint16_t doorTakeKeyIs(uint16_t key) {
+  return doorPollKey() == key ? 1 : 0;
+}
 
 void doorPressEnter() {
   doorPrint(doorTexts[textPressEnter]);
-  while (doorKeyIs(keyEnter) == 0 && doorState.doorExit == 0) {
+  while (doorTakeKeyIs(keyEnter) == 0 && doorState.doorExit == 0) {
     if (doorState.keySource == 0) pc::idle();
   }
   for (int i = 0; i < pressEnterErase; ++i) {

@@ -125,9 +125,9 @@ TEST_F(KeyInputTest, KeyIsComparesOnePoll) {
   press(pc::asciiKey('x'));
   press(enterKey);
   machine().delay(100);
-  EXPECT_EQ(door::doorKeyIs(13), 0);  // the x is read and dropped
-  EXPECT_EQ(door::doorKeyIs(13), 1);
-  EXPECT_EQ(door::doorKeyIs(13), 0);
+  EXPECT_EQ(door::doorTakeKeyIs(13), 0);  // the x is read and dropped
+  EXPECT_EQ(door::doorTakeKeyIs(13), 1);
+  EXPECT_EQ(door::doorTakeKeyIs(13), 0);
 }
 
 TEST_F(KeyInputTest, InputLineStopsAtTheMaximumWithABell) {
