@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 
 namespace game {
 namespace {

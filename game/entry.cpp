@@ -7,8 +7,8 @@
 
 #include "door/bbs/door_start.h"
 #include "door/bbs/door_state.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/clock_tick.h"
-#include "door/terminal/output.h"
 #include "game/board.h"
 #include "game/game_state.h"
 #include "game/output.h"

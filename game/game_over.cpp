@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "door/bbs/door_state.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/keys.h"
-#include "door/terminal/output.h"
 #include "game/board.h"
 #include "game/game_state.h"
 #include "game/output.h"

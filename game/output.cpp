@@ -5,7 +5,7 @@
 
 #include "door/bbs/door_start.h"
 #include "door/bbs/door_state.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/game_state.h"
 #include "pc/program.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/game_state.h"
 #include "game/output.h"
 #include "pc/dos_files.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "door/bbs/door_state.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/file_display.h"
 #include "door/terminal/keys.h"
-#include "door/terminal/output.h"
 #include "game/game_state.h"
 #include "game/output.h"
 #include "pc/dos_files.h"

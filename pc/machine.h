@@ -15,9 +15,9 @@
 
 #include "pc/ansi_console.h"
 #include "pc/clock.h"
-#include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/keyboard.h"
+#include "pc/local_console.h"
 #include "pc/pic.h"
 #include "pc/program.h"
 #include "pc/registers.h"
@@ -62,7 +62,7 @@ inline bool isBiosService(const Handler& h) {
 
 struct MachineOptions {
   std::unique_ptr<Clock> clock;      // simulated, from 01/01/1993, when none
-  std::unique_ptr<Console> console;  // headless when none
+  std::unique_ptr<LocalConsole> console;  // headless when none
   std::map<std::string, std::string> environment;
 };
 
@@ -80,7 +80,7 @@ class Machine {
   Pic& pic() { return pic_; }
   Dos& dos() { return *dos_; }
   Clock& clock() { return *clock_; }
-  Console& console() { return *console_; }
+  LocalConsole& console() { return *console_; }
   // What the program registered with atExit.
   ExitList& exitList() { return exitList_; }
   // The host's way to wire a port to an inherited descriptor (pc/port_wiring.h);
@@ -150,7 +150,7 @@ class Machine {
   int64_t nextDeadline(int64_t limit);
 
   std::unique_ptr<Clock> clock_;
-  std::unique_ptr<Console> console_;
+  std::unique_ptr<LocalConsole> console_;
   Video video_;
   Keyboard keyboard_;
   AnsiConsole ansi_;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "door/bbs/door_state.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/game_state.h"
 #include "pc/control_bytes.h"
 #include "pc/dos_files.h"

@@ -1,7 +1,7 @@
 #include "records/closing_screen.h"
 
 #include "door/bbs/door_state.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/output.h"
 #include "pc/machine.h"
 

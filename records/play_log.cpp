@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "door/bbs/door_state.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/game_state.h"
 #include "game/output.h"
 #include "pc/dos_files.h"

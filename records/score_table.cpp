@@ -7,15 +7,15 @@
 #include <utility>
 
 #include "door/bbs/door_state.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/game_state.h"
 #include "game/output.h"
 #include "pc/machine.h"
 #include "records/bulletins.h"
-#include "records/score_sort.h"
 #include "records/closing_screen.h"
 #include "records/file_trouble.h"
 #include "records/lock_wait.h"
+#include "records/score_sort.h"
 #include "records/shared_file.h"
 
 namespace records {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "door/bbs/door_state.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/keys.h"
-#include "door/terminal/output.h"
 #include "game/output.h"
 #include "pc/control_bytes.h"
 #include "records/bulletins.h"

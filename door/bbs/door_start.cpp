@@ -11,9 +11,9 @@
 #include "door/serial/serial.h"
 #include "door/sysop/status_line.h"
 #include "door/sysop/sysop_keys.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/keys.h"
 #include "door/terminal/local_screen.h"
-#include "door/terminal/output.h"
 #include "pc/machine.h"
 #include "pc/port_wiring.h"
 

@@ -11,8 +11,8 @@
 #include "door/bbs/door_state.h"
 #include "door/serial/uart_driver.h"
 #include "door/sysop/status_line.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/local_screen.h"
-#include "door/terminal/output.h"
 #include "pc/machine.h"
 
 namespace door {

@@ -6,10 +6,10 @@
 #include "door/bbs/pcboard_layout.h"
 #include "door/sysop/dos_shell.h"
 #include "door/sysop/status_line.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
 #include "door/terminal/local_screen.h"
-#include "door/terminal/output.h"
 #include "pc/machine.h"
 
 namespace door {

@@ -4,9 +4,9 @@
 
 #include "door/bbs/door_state.h"
 #include "door/serial/serial.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
-#include "door/terminal/output.h"
 #include "pc/dos_files.h"
 
 namespace door {

@@ -3,8 +3,8 @@
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/clock_tick.h"
-#include "door/terminal/output.h"
 #include "pc/machine.h"
 
 namespace door {

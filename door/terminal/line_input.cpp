@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "door/bbs/door_state.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/keys.h"
-#include "door/terminal/output.h"
 #include "pc/machine.h"
 
 namespace door {

@@ -112,7 +112,7 @@ constexpr int escapeDelayMs = 25;
 
 using Frame = std::array<std::array<Cell, Video::columns>, Video::rows>;
 
-class CursesConsole final : public Console {
+class CursesConsole final : public LocalConsole {
  public:
   CursesConsole(SCREEN* screen, FILE* in, FILE* ownedTty, std::string_view codeset);
   ~CursesConsole() override;
@@ -294,7 +294,7 @@ void CursesConsole::resume() {
   repaint();
 }
 
-std::unique_ptr<Console> makeConsole(FILE* in, FILE* out, FILE* ownedTty) {
+std::unique_ptr<LocalConsole> makeConsole(FILE* in, FILE* out, FILE* ownedTty) {
   setlocale(LC_CTYPE, "");
   noteShellModes(fileno(out));
   SCREEN* screen = newterm(nullptr, out, in);
@@ -307,11 +307,11 @@ std::unique_ptr<Console> makeConsole(FILE* in, FILE* out, FILE* ownedTty) {
 
 }  // namespace
 
-std::unique_ptr<Console> makeTerminalConsole(FILE* in, FILE* out) {
+std::unique_ptr<LocalConsole> makeTerminalConsole(FILE* in, FILE* out) {
   return makeConsole(in, out, nullptr);
 }
 
-std::unique_ptr<Console> makeTtyConsole() {
+std::unique_ptr<LocalConsole> makeTtyConsole() {
   FILE* tty = fopen("/dev/tty", "r+e");
   if (!tty) return nullptr;
   return makeConsole(tty, tty, tty);

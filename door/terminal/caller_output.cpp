@@ -1,4 +1,4 @@
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 
 #include <cstdio>
 
@@ -9,8 +9,8 @@
 namespace door {
 
 const char* const colourTable[17] = {
-    "\033[0m",    "\033[34;40m", "\033[0;32m", "\033[0;36m", "\033[0;31m", "\033[0;35m",
-    "\033[0;33m", "\033[0;37m",  "\033[1;30m", "\033[1;34m", "\033[1;32m", "\033[1;36m",
+    "\033[0m",    "\033[34;40m", "\033[0;32m", "\033[0;36m", "\033[0;31m",    "\033[0;35m",
+    "\033[0;33m", "\033[0;37m",  "\033[1;30m", "\033[1;34m", "\033[1;32m",    "\033[1;36m",
     "\033[1;31m", "\033[1;35m",  "\033[1;33m", "\033[1;37m", "\033[0;30;47m",
 };
 
@@ -50,7 +50,9 @@ void sendToCaller(const char* text) {
   if (doorState.remoteOff == 0) serialSendString(text);
 }
 
-void doorNewLine() { doorPrint("\r\n"); }
+void doorNewLine() {
+  doorPrint("\r\n");
+}
 
 void doorSetColour(int index) {
   if ((doorState.callerColour & 1) == 0 || index < 0 || index > 16) index = fallbackColour;
@@ -62,7 +64,9 @@ void doorSetColour(int index) {
   }
 }
 
-void doorSetAnsi(uint16_t flag) { doorState.callerAnsi = flag; }
+void doorSetAnsi(uint16_t flag) {
+  doorState.callerAnsi = flag;
+}
 
 void doorGoto(int row, int column) {
   if (doorState.callerAnsi == 0 || row < 1 || row > 25 || column < 1 || column > 80) return;
