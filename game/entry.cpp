@@ -99,7 +99,7 @@ void settleAnsiMode() {
       door::callerInfo.graphicsFlag) {
     door::doorState.callerColour = 1;
   }
-  if (door::doorState.callerColour == 0 && door::callerInfo.graphicsFlag == 0) {
+  if (!door::doorState.callerColour && !door::callerInfo.graphicsFlag) {
     door::callerInfo.graphicsFlag = 1;
     door::doorSetAnsi(1);
   }

@@ -30,7 +30,7 @@ void sendCallerChar(char ch) {
 }
 
 void ringBell() {
-  if (door::doorState.localLogin == 0) {
+  if (!door::doorState.localLogin) {
     sendCallerChar('\a');
   } else {
     door::doorPutChar('\a');
@@ -38,7 +38,7 @@ void ringBell() {
 }
 
 void shutdownOnce() {
-  if (gameState.doorStarted == 1 && gameState.shutdownDone == 0) {
+  if (gameState.doorStarted && !gameState.shutdownDone) {
     gameState.shutdownDone = 1;
     door::doorShutdown();
   }

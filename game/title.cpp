@@ -116,7 +116,7 @@ void drawMenuScreen() {
 bool acceptsCategory(uint16_t key) {
   if (key == '1') return true;
   if (key < '2' || key > '5') return false;
-  return gameState.bankPresent[key - '2'] == 1;
+  return gameState.bankPresent[key - '2'];
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ void showCategoryMenu() {
   drawMenuScreen();
   doorPrintAnsi("\033[0;34;47m");
   for (int i = 0; i < optionalBankCount; ++i) {
-    if (gameState.bankPresent[i] != 1) continue;
+    if (!gameState.bankPresent[i]) continue;
     doorGoto(menuEntries[i].row, 31);
     doorPrintAnsi(menuEntries[i].text);
   }

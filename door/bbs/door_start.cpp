@@ -108,11 +108,11 @@ const char* leavingText() {
 }
 
 void showLeavingText() {
-  if (doorState.remoteOff == 1) {
-    if (doorState.ctsLow != 1) {
+  if (doorState.remoteOff) {
+    if (!doorState.ctsLow) {
       doorState.exitReason = 1;
       doorState.localDisplay = 1;
-      if (doorState.hangUpAfterLoss == 1) serialHangUp();
+      if (doorState.hangUpAfterLoss) serialHangUp();
     }
     localEcho(leavingText());
     return;
@@ -158,7 +158,7 @@ uint16_t doorStart(char* dropFilePath, const char* option) {
 void doorShutdown() {
   minutesLeftNow();
   writeBackPcboard();
-  if (doorState.ctsLow == 1) {
+  if (doorState.ctsLow) {
     pc::InterruptsOff off;
     serialDiscardOutput();
     doorState.xoffHeld = 0;

@@ -105,8 +105,8 @@ void timeCheck() {
 }
 
 bool applyEventAdjustment() {
-  if (doorState.dropFileKind != DropFileKind::pcboardNew || callerInfo.eventActive != 1 ||
-      callerInfo.eventSlides == 1) {
+  if (doorState.dropFileKind != DropFileKind::pcboardNew || !callerInfo.eventActive ||
+      callerInfo.eventSlides) {
     return false;
   }
   const uint16_t e = minutesToEvent();

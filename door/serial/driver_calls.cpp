@@ -39,7 +39,7 @@ uint16_t lineStatusOf(uint8_t lines) {
   bool dcd = lines & pc::int14CarrierDetect;
   doorState.ctsLow = !cts;
   doorState.dcdState = dcd;
-  if (!dcd) return (!cts || doorState.carrierCheck == 1) ? lineCarrierGone : lineFine;
+  if (!dcd) return (!cts || doorState.carrierCheck) ? lineCarrierGone : lineFine;
   return cts ? lineFine : lineCtsLow;
 }
 
@@ -73,7 +73,7 @@ void driverSendString(const char* text) {
     // The "DIGI" driver times out while its buffer is full: the same byte
     // again, after a pause, until it is taken or the door must end.
     while ((driverCall(fossilSend, uint8_t(*p)) >> 8) & digiTimeOut) {
-      if (doorState.doorExit == 1) return;
+      if (doorState.doorExit) return;
       pc::idle();
     }
   }
@@ -124,7 +124,7 @@ void driverAbortCheck(bool on) {
 uint16_t driverAbortPoll() {
   if (!fossil()) return doorState.outputAbort;
   doorState.outputAbort = driverCall(breakCheck, 0);
-  if (doorState.outputAbort != 0) driverCall(breakCheck, stopTransmitter);
+  if (doorState.outputAbort) driverCall(breakCheck, stopTransmitter);
   return doorState.outputAbort;
 }
 
@@ -134,7 +134,7 @@ void driverRelease() {
     int14(uint16_t(doorState.fossilInitCall + releaseAfterInit), callerInfo.portNumber);
     return;
   }
-  while (driverCall(digiOutputFree) < doorState.digiBaseline && doorState.doorExit != 1) pc::idle();
+  while (driverCall(digiOutputFree) < doorState.digiBaseline && !doorState.doorExit) pc::idle();
 }
 
 }  // namespace door

@@ -35,12 +35,14 @@ constexpr uint8_t bell = 0x07;
 constexpr uint8_t ctrlBreakVector = 0x23;
 
 bool driverMode() { return doorState.portMode != PortMode::uartMode; }
-bool lineUsable() { return doorState.localLogin != 1 && doorState.portOpen == 1; }
+bool lineUsable() {
+  return !doorState.localLogin && doorState.portOpen;
+}
 
 // The UART's base and IRQ: from the port setting, else the COM port's
 // defaults. False when neither names a port.
 bool chooseUartResources(uint16_t portNumber) {
-  if (doorState.explicitPort == 1) return true;
+  if (doorState.explicitPort) return true;
   if (portNumber < 1 || portNumber > defaultResources.size()) return false;
   const UartResources& r = defaultResources[portNumber - 1];
   doorState.uartBase = r.base;
@@ -129,7 +131,7 @@ void sendModemHangUp() {
 void ctrlBreakHandler() { doorState.doorExit = 1; }
 
 void serialOpen(uint16_t portNumber) {
-  if (doorState.localLogin != 1 && !driverMode()) {
+  if (!doorState.localLogin && !driverMode()) {
     if (chooseUartResources(portNumber)) {
       uartOpen();
     } else {
@@ -160,7 +162,7 @@ void serialClose() {
 }
 
 void serialHangUp() {
-  if (doorState.portOpen != 1) return;
+  if (!doorState.portOpen) return;
   dropDtr();
   if (modemMayBeThere()) sendModemHangUp();
 }

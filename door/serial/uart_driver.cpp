@@ -63,7 +63,7 @@ void startTransmitting() {
 // the caller has not held it restarts the transmitter itself.
 uint8_t readMsr() {
   uint8_t msr = in(msrReg);
-  bool waiting = doorState.uart.txCount > 0 && doorState.xoffHeld == 0;
+  bool waiting = doorState.uart.txCount > 0 && !doorState.xoffHeld;
   if ((msr & msrCts) && waiting && doorState.uart.ierShadow == ierReceiveLineModem)
     startTransmitting();
   return msr;
@@ -96,7 +96,7 @@ void takeByte() {
   restartIdleCount();
   if (c == ctrlK) {
     doorState.outputAbort = 1;
-    if (doorState.abortCheck == 1) {
+    if (doorState.abortCheck) {
       stopTransmitting();
       emptyQueue();
     }
@@ -120,7 +120,7 @@ void takeByte() {
     raiseRts();
     return;
   }
-  if (doorState.rtsHeld == 1 && doorState.uart.rxCount < rtsLowAt) doorState.rtsHeld = 0;
+  if (doorState.rtsHeld && doorState.uart.rxCount < rtsLowAt) doorState.rtsHeld = 0;
   if (doorState.uart.rxCount >= rxSize - 1) {  // only a modem that ignores RTS gets here
     doorState.uart.rxTail = uint16_t((doorState.uart.rxTail + 1) % rxSize);
     --doorState.uart.rxCount;
@@ -238,7 +238,7 @@ void uartInterrupt(pc::Registers&) {
 }
 
 void rearm() {
-  if (doorState.dtrState == 0 && (in(ierReg)&pc::ierThrEmpty)) return;
+  if (!doorState.dtrState && (in(ierReg)&pc::ierThrEmpty)) return;
   startTransmitting();
 }
 
@@ -271,7 +271,9 @@ size_t queueText(const char* text) {
   return n;
 }
 
-bool abortHolds() { return doorState.abortCheck == 1 && doorState.outputAbort == 1; }
+bool abortHolds() {
+  return doorState.abortCheck && doorState.outputAbort;
+}
 
 void keyPoll() {
   doorTakeKeyIs(0);
@@ -292,8 +294,8 @@ bool waitForRoom() {
   uint16_t n = doorState.uart.txCount ? doorState.uart.txCount : 200;
   uint16_t i = 0;
   for (; i < n; ++i) {
-    if (doorState.doorExit == 1) return false;
-    if (abortHolds() || doorState.xoffHeld == 0) break;
+    if (doorState.doorExit) return false;
+    if (abortHolds() || !doorState.xoffHeld) break;
     pc::delay(xoffWaitMs);
     keyPoll();
     uartRearmIfIdle();
@@ -303,10 +305,10 @@ bool waitForRoom() {
   doorState.ctsLow = 0;
   if (abortHolds()) return false;
   for (;;) {
-    if (doorState.sendGiveUp == 1) return false;
+    if (doorState.sendGiveUp) return false;
     if (carrierLostWhileSending()) return false;
     uartRearmIfIdle();
-    if (doorState.txActive != 1 || doorState.outputAbort != 0) break;
+    if (!doorState.txActive || doorState.outputAbort) break;
     pc::idle();  // the interrupt is sending
   }
   return true;
@@ -382,8 +384,8 @@ void uartClose() {
   out(ierReg, 0);
   in(dataReg);
   out(lcrReg, doorState.uart.savedLcr);
-  out(mcrReg, doorState.remoteOff == 1 ? uint8_t(doorState.uart.savedMcr & mcrDtrOut2)
-                                       : doorState.uart.savedMcr);
+  out(mcrReg, doorState.remoteOff ? uint8_t(doorState.uart.savedMcr & mcrDtrOut2)
+                                  : doorState.uart.savedMcr);
   if (doorState.uart.fifoFound) {
     out(fcrReg, pc::fcrEnable);
     out(fcrReg, 0);
@@ -461,14 +463,14 @@ uint16_t uartDrain() {
   for (;;) {
     switch (step) {
       case Step::checkCarrier:
-        if (doorState.carrierCheck == 1 && doorState.remoteOff == 1) return 0;
+        if (doorState.carrierCheck && doorState.remoteOff) return 0;
         step = Step::poll;
         break;
       case Step::poll:
         keyPoll();
-        if (doorState.doorExit == 1) return 0;
+        if (doorState.doorExit) return 0;
         step = Step::waitRounds;
-        if (doorState.txActive == 1) {
+        if (doorState.txActive) {
           if (doorState.uart.txCount == 0) {
             step = Step::holdingEmpty;
           } else if (ctsHigh()) {
@@ -485,7 +487,7 @@ uint16_t uartDrain() {
         for (uint16_t i = 0; i < doorState.drainRounds; ++i) {
           pc::delay(drainWaitMs);
           keyPoll();
-          if (doorState.doorExit == 1) return 0;
+          if (doorState.doorExit) return 0;
           if (doorState.uart.txCount == 0) {
             step = Step::holdingEmpty;
             break;

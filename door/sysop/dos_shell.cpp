@@ -124,7 +124,7 @@ std::optional<std::string> shellPrepare() {
 
 void shellRestore() {
   doorState.localAttribute = doorState.shellAttribute;
-  if (doorState.portMode == PortMode::uartMode && doorState.portOpen == 1) {
+  if (doorState.portMode == PortMode::uartMode && doorState.portOpen) {
     pc::InterruptsOff off;
     uartReset();
   }

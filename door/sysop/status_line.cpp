@@ -50,7 +50,7 @@ int drawNodeField() {
 std::string speedAndName() {
   std::string text;
   if (doorState.dropFileKind != DropFileKind::genericSys) {
-    bool corrected = callerInfo.errorCorrected && doorState.localLogin == 0;
+    bool corrected = callerInfo.errorCorrected && !doorState.localLogin;
     text = "(" + std::string(fieldText(callerInfo.baudText)) + (corrected ? "E) " : ") ");
   }
   text += callerInfo.recordNumber == 1 ? "SYSOP" : std::string(fieldText(callerInfo.fullName));
@@ -110,7 +110,7 @@ void drawMain(int nodeWidth) {
   readClock(callerInfo.clockText);
   write(mainRow24(nodeWidth));
   write(mainRow25());
-  if (doorState.localDisplay == 1 && isPcboard()) writeSysopFlag(storedSysopFlag());
+  if (doorState.localDisplay && isPcboard()) writeSysopFlag(storedSysopFlag());
 }
 
 uint8_t shownCharacter(int row, int column) {
@@ -123,7 +123,7 @@ uint8_t shownCharacter(int row, int column) {
 
 void drawToggle(char toggleLetter) {
   doorState.statusPage = statusMain;
-  if (doorState.localDisplay != 1 || !isPcboard()) return;
+  if (!doorState.localDisplay || !isPcboard()) return;
   uint8_t flag = shownCharacter(24, flagColumn) == uint8_t(toggleLetter) ? ' ' : toggleLetter;
   auto& image = doorState.dropFileImage.bytes;
   if (image.size() > pcboard::sysopFlag) image[pcboard::sysopFlag] = flag;
@@ -206,7 +206,9 @@ void drawWithPage(uint16_t page, char toggleLetter = noToggleLetter) {
   doorState.localAttribute = attribute;
 }
 
-bool mayDraw() { return doorState.statusDrawing == 0 && doorState.localDisplay == 1; }
+bool mayDraw() {
+  return !doorState.statusDrawing && doorState.localDisplay;
+}
 
 }  // namespace
 

@@ -80,7 +80,7 @@ void sendCallerBack() {
 // redraws the status rows until it comes back on.
 void toggleDisplay() {
   toggleFlag(doorState.localDisplay, displayOffset);
-  if (doorState.localDisplay == 0) {
+  if (!doorState.localDisplay) {
     screenBlank();
     return;
   }
@@ -136,7 +136,7 @@ void sysopChat() {
   doorClearScreen();
   doorPrintAnsi(doorTexts[textChatStart]);
   doorNewLine();
-  while (doorState.doorExit == 0) {
+  while (!doorState.doorExit) {
     bool found = false;
     if (uint8_t ch = uint8_t(pollCallerKey()); ch != 0) {
       restartIdleCount();

@@ -32,22 +32,22 @@ const char* const doorTexts[12] = {
 constexpr int fallbackColour = 7;
 
 void doorPrint(const char* text) {
-  if (doorState.localDisplay == 1) localEcho(text);
+  if (doorState.localDisplay) localEcho(text);
   sendToCaller(text);
 }
 
 void doorPrintAnsi(const char* text) {
-  if (doorState.localDisplay == 1) localEchoAnsi(text);
+  if (doorState.localDisplay) localEchoAnsi(text);
   sendToCaller(text);
 }
 
 void doorPutChar(uint16_t ch) {
-  if (doorState.localDisplay == 1) localPutChar(uint8_t(ch));
+  if (doorState.localDisplay) localPutChar(uint8_t(ch));
   serialSendByte(uint8_t(ch));
 }
 
 void sendToCaller(const char* text) {
-  if (doorState.remoteOff == 0) serialSendString(text);
+  if (!doorState.remoteOff) serialSendString(text);
 }
 
 void doorNewLine() {
@@ -57,7 +57,7 @@ void doorNewLine() {
 void doorSetColour(int index) {
   if ((doorState.callerColour & 1) == 0 || index < 0 || index > 16) index = fallbackColour;
   doorState.localAttribute = uint8_t(index);
-  if (doorState.callerColour != 0) {
+  if (doorState.callerColour) {
     doorPrintAnsi(colourTable[index]);
   } else {
     localEchoAnsi(colourTable[index]);
@@ -69,15 +69,15 @@ void doorSetAnsi(uint16_t flag) {
 }
 
 void doorGoto(int row, int column) {
-  if (doorState.callerAnsi == 0 || row < 1 || row > 25 || column < 1 || column > 80) return;
+  if (!doorState.callerAnsi || row < 1 || row > 25 || column < 1 || column > 80) return;
   char sequence[16];
   std::snprintf(sequence, sizeof sequence, "\033[%d;%dH", row, column);
   doorPrintAnsi(sequence);
 }
 
 void doorClearScreen() {
-  if (doorState.doorExit != 0) return;
-  if (doorState.callerAnsi != 0) {
+  if (doorState.doorExit) return;
+  if (doorState.callerAnsi) {
     doorPrintAnsi("\033[2J");
   } else {
     sendToCaller("\f");
@@ -90,11 +90,11 @@ void doorBackspace(int count) {
 }
 
 void doorClearToEol() {
-  if (doorState.callerAnsi != 0) doorPrintAnsi("\033[K");
+  if (doorState.callerAnsi) doorPrintAnsi("\033[K");
 }
 
 void doorClearLine(int row) {
-  if (doorState.callerAnsi == 0) return;
+  if (!doorState.callerAnsi) return;
   doorGoto(row, 1);
   doorClearToEol();
 }

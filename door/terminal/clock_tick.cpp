@@ -17,7 +17,7 @@ constexpr uint16_t beepDivisor = 400;  // 1193182 / 400: about 2983 Hz
 
 // Ten missed carrier checks in a run, however far apart, end the call.
 bool watchCarrier() {
-  if (doorState.localLogin == 1 || --doorState.ticks.carrierCountdown != 0) return true;
+  if (doorState.localLogin || --doorState.ticks.carrierCountdown != 0) return true;
   doorState.ticks.carrierCountdown = carrierReload;
   if (serialCarrierDetect()) return true;
   if (++doorState.ticks.carrierMisses <= missesAllowed) return true;
@@ -48,14 +48,14 @@ void countSecond() {
 }
 
 void serveSpeaker() {
-  if (doorState.ticks.speakerOn != 1 || --doorState.ticks.speakerTicks != 0) return;
+  if (!doorState.ticks.speakerOn || --doorState.ticks.speakerTicks != 0) return;
   doorState.ticks.speakerTicks = beepTicks;
   doorState.ticks.speakerOn = 0;
   speakerOff();
 }
 
 void onTick() {
-  if (doorState.remoteOff != 1) {
+  if (!doorState.remoteOff) {
     ++doorState.ticks.tickCount;
     if (watchCarrier() && doorState.ticks.tickCount > ticksPerSecond - 1) {
       doorState.ticks.tickCount = 0;
@@ -67,7 +67,7 @@ void onTick() {
 
 void tickHandler(pc::Registers& r) {
   pc::cli();
-  if (doorState.tickSuspended != 1) {
+  if (!doorState.tickSuspended) {
     doorState.tickSuspended = 1;
     pc::sti();
     onTick();
@@ -102,7 +102,7 @@ void restartIdleCount() {
 }
 
 void doorBeep() {
-  if (doorState.localDisplay == 1 && doorState.speakerSilenced != 1) {
+  if (doorState.localDisplay && !doorState.speakerSilenced) {
     doorState.ticks.speakerOn = 1;
     if ((pc::inp(0x61) & 0x03) == 0) {
       pc::outp(0x61, uint8_t(pc::inp(0x61) | 0x03));
@@ -111,7 +111,7 @@ void doorBeep() {
     pc::outp(0x42, beepDivisor & 0xFF);
     pc::outp(0x42, beepDivisor >> 8);
   }
-  if (doorState.localLogin != 1 && doorState.txActive == 0) serialSendBell();
+  if (!doorState.localLogin && !doorState.txActive) serialSendBell();
 }
 
 void speakerOff() { pc::outp(0x61, uint8_t(pc::inp(0x61) & ~0x03)); }

@@ -61,7 +61,7 @@ uint16_t pollCallerKey() {
   if (serialByteWaiting() == 0) return 0;
   doorState.keySource = 2;
   uint8_t byte = serialReadByte();
-  if (doorState.callerNulPending == 0) {
+  if (!doorState.callerNulPending) {
     if (byte == 0) {
       doorState.callerNulPending = 1;
       return 0;
@@ -101,7 +101,7 @@ uint16_t doorTakeKeyIs(uint16_t key) {
 
 void doorPressEnter() {
   doorPrint(doorTexts[textPressEnter]);
-  while (doorTakeKeyIs(keyEnter) == 0 && doorState.doorExit == 0) {
+  while (doorTakeKeyIs(keyEnter) == 0 && !doorState.doorExit) {
     if (doorState.keySource == 0) pc::idle();
   }
   for (int i = 0; i < pressEnterErase; ++i) {

@@ -46,7 +46,7 @@ void askPrompt(const char* first, const char* second) {
 void readUntilPlainEnd() {
   for (;;) {
     doorReadCommand();
-    if (doorState.extendedKeyFlag == 0) return;
+    if (!doorState.extendedKeyFlag) return;
     doorState.commandLine[0] = 0;
     doorState.commandLine[1] = 0;
     if (doorState.doorExit) return;
@@ -60,9 +60,9 @@ void doorInputLine(char* buffer, int maximum) {
   std::memset(buffer, 0, size_t(maximum) + 1);
   int count = 0;
   doorState.statusRefreshDue = 0;
-  while (doorState.doorExit == 0) {
+  while (!doorState.doorExit) {
     uint8_t k = doorPollKey() & 0xFF;
-    if (doorState.keySource == 1 && doorState.extendedKeyFlag == 1) {
+    if (doorState.keySource == 1 && doorState.extendedKeyFlag) {
       doorState.keySource = 0;
       k = keyEnter;
     }

@@ -105,7 +105,7 @@ void localAdvance() {
   Cursor c = readCursor();
   if (c.column + 1 <= lastColumn) {
     placeCursor(c.row, c.column + 1);
-  } else if (doorState.statusDrawing == 0) {
+  } else if (!doorState.statusDrawing) {
     teletype('\r');
     teletype('\n');
   } else {
