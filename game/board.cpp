@@ -1,3 +1,4 @@
+// Drawing the game board and its question area.
 #include "game/board.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// quizMain: the configuration, door start and the game's phases in order.
 #include "game/entry.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The end of a round: totals, the GAME OVER animation and the offer of another.
 #include "game/game_over.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The game's output helpers and its way out.
 #include "game/output.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// Loading a round's questions from the category's bank.
 #include "game/question_bank.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Playing a round: questions, answers, points and the quit key.
 #include "game/round.h"
 
 #include <string>

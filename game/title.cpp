@@ -1,3 +1,4 @@
+// The title screen, the instructions and the category menu.
 #include "game/title.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Writing the plain and the ANSI bulletin.
 #include "records/bulletins.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// The closing screen and the end of the program.
 #include "records/closing_screen.h"
 
 #include "door/bbs/door_state.h"

@@ -1,3 +1,4 @@
+// The play log qvx.usr: today's rounds per caller, read and written under a lock.
 #include "records/play_log.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The score table: loaded from qvx.scr, shown, sorted and saved under a lock.
 #include "records/score_table.h"
 
 #include <cerrno>

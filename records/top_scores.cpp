@@ -1,3 +1,4 @@
+// The top-score screen, paged.
 #include "records/top_scores.h"
 
 #include <string>

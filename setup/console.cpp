@@ -1,3 +1,4 @@
+// quizsetup's text console on a terminal or on plain bytes.
 #include "setup/console.h"
 
 #include <langinfo.h>

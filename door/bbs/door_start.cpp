@@ -1,3 +1,4 @@
+// doorStart and doorShutdown: the drop file, the port, the vectors, the leaving text.
 #include "door/bbs/door_start.h"
 
 #include <cctype>

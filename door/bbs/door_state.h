@@ -117,6 +117,7 @@ struct SavedVectors {
   pc::Handler uart;       // the UART's IRQ
 };
 
+// Every flag here is 0 or 1 and is tested as a truth value.
 struct DoorState {
   DropFileKind dropFileKind = DropFileKind::none;
   DropFileImage dropFileImage;

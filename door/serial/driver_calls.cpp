@@ -1,3 +1,4 @@
+// The serial operations as calls of an int 14h driver.
 #include "door/serial/driver_calls.h"
 
 #include "door/bbs/door_state.h"

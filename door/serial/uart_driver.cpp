@@ -1,3 +1,4 @@
+// The UART driver: its interrupt handler, the receive ring and the transmit queue.
 #include "door/serial/uart_driver.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The DOS shell and running one program, with the door's state kept around them.
 #include "door/sysop/dos_shell.h"
 
 #include <fcntl.h>

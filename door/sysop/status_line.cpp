@@ -1,3 +1,4 @@
+// The status rows: the main page, help, port facts and the sysop flag.
 #include "door/sysop/status_line.h"
 
 #include <string>

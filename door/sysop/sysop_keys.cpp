@@ -1,3 +1,4 @@
+// The sysop's function and Alt keys, and chat.
 #include "door/sysop/sysop_keys.h"
 
 #include <cstddef>

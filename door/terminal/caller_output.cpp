@@ -1,3 +1,4 @@
+// Text for the caller: the local mirror first, then the serial side.
 #include "door/terminal/caller_output.h"
 
 #include <cstdio>

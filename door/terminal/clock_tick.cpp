@@ -1,3 +1,4 @@
+// The door's timer-tick handler: carrier watch, inactivity, refresh and beep.
 #include "door/terminal/clock_tick.h"
 
 #include "door/bbs/door_state.h"

@@ -1,3 +1,4 @@
+// Showing a text or ANSI file a screenful at a time.
 #include "door/terminal/file_display.h"
 
 #include <cstring>

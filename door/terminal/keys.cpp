@@ -1,3 +1,4 @@
+// The key poll: local and caller keys merged, the sysop keys handed up, Enter.
 #include "door/terminal/keys.h"
 
 #include "door/bbs/door_state.h"

@@ -1,3 +1,4 @@
+// The local mirror: BIOS writes, the status rows kept clear, the window hooks.
 #include "door/terminal/local_screen.h"
 
 #include "door/bbs/door_state.h"

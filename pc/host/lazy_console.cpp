@@ -1,3 +1,4 @@
+// The lazy console: the terminal console made at the first frame to show.
 #include "pc/host/lazy_console.h"
 
 namespace pc::host {

@@ -1,3 +1,4 @@
+// Checking a bank, in its source form or as a .dat file.
 #include "tools/quizbank/bank_check.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading and writing question banks in their text form.
 #include "tools/quizbank/bank_source.h"
 
 #include <cstring>
