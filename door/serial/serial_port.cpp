@@ -113,7 +113,7 @@ void sendModemHangUp() {
   waitSeconds(2);
   raiseDtr();
   waitSeconds(1);
-  doorState.uart.txCount = 0;
+  uartAbandonQueue();
   doorState.carrierCheck = 0;
   doorState.drainRounds = 5;
   for (const char* p = "ATH1\r"; *p; ++p) {
@@ -171,7 +171,7 @@ void serialSendByte(uint8_t byte) {
   if (!lineUsable()) return;
   if (driverMode()) {
     driverSendByte(byte);
-  } else if (txSize - 1 - doorState.uart.txCount > 0) {
+  } else if (txSize - 1 - uartBytesQueued() > 0) {
     uartQueueByte(byte);
   }
 }
@@ -188,7 +188,7 @@ void serialSendString(const char* text) {
 
 uint16_t serialByteWaiting() {
   if (!lineUsable()) return 0;
-  return driverMode() ? driverByteWaiting() : doorState.uart.rxCount;
+  return driverMode() ? driverByteWaiting() : uartBytesWaiting();
 }
 
 uint8_t serialReadByte() {
@@ -197,7 +197,7 @@ uint8_t serialReadByte() {
 }
 
 uint16_t serialPendingOut() {
-  return lineUsable() && !driverMode() ? doorState.uart.txCount : 0;
+  return lineUsable() && !driverMode() ? uartBytesQueued() : 0;
 }
 
 uint16_t serialDrain() {

@@ -516,6 +516,18 @@ void uartDiscardOutput() {
   doorState.xoffHeld = 0;
 }
 
+uint16_t uartBytesWaiting() {
+  return doorState.uart.rxCount;
+}
+
+uint16_t uartBytesQueued() {
+  return doorState.uart.txCount;
+}
+
+void uartAbandonQueue() {
+  doorState.uart.txCount = 0;
+}
+
 void uartWriteDirect(uint8_t byte) {
   pc::InterruptsOff off;
   out(dataReg, byte);

@@ -27,6 +27,12 @@ void uartSendString(const char* text);
 uint8_t uartReadByte();
 uint16_t uartDrain();
 void uartDiscardOutput();
+// The bytes waiting in the receive ring, and those queued to send.
+uint16_t uartBytesWaiting();
+uint16_t uartBytesQueued();
+// Gives up what is queued before a modem's hang-up: the count only, so the
+// transmitter finds nothing more to send.
+void uartAbandonQueue();
 // Re-arms the transmitter when its interrupt is off.
 void uartRearmIfIdle();
 // A byte straight to the data register, outside the queue.
