@@ -90,6 +90,9 @@ struct KeyHooks {
   void (*statusRefresh)() = nullptr;
 };
 
+// Bytes handed to the transmitter at a time when the UART has a FIFO.
+constexpr uint16_t fifoTxBurst = 15;
+
 constexpr uint16_t rxSize = 128;
 constexpr uint16_t txSize = 2048;
 

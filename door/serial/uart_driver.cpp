@@ -28,7 +28,7 @@ constexpr uint8_t ierReceiveTransmitModem =
 constexpr uint8_t mcrDtrRtsOut2 = pc::mcrDtr | pc::mcrRts | pc::mcrOut2;
 constexpr uint8_t mcrDtrOut2 = pc::mcrDtr | pc::mcrOut2;
 constexpr uint8_t fcrOnAt14 = pc::fcrEnable | pc::fcrTrigger14;
-constexpr uint8_t fifoBurst = 15, noFifoBurst = 1;  // bytes to the transmitter at a time
+constexpr uint16_t noFifoBurst = 1;  // bytes to the transmitter at a time without a FIFO
 using pc::lsrDataReady, pc::lsrErrors, pc::lsrThrEmpty, pc::msrCts, pc::msrDcd;
 // The 8259: end of interrupt, and the mask register.
 constexpr uint16_t picCommandPort = 0x20, picMaskPort = 0x21;
@@ -43,6 +43,11 @@ constexpr int drainGiveUpRounds = 5;
 
 uint8_t in(uint16_t reg) { return pc::inp(uint16_t(doorState.uartBase + reg)); }
 void out(uint16_t reg, uint8_t value) { pc::outp(uint16_t(doorState.uartBase + reg), value); }
+
+// Whether IER has the transmitter's interrupt on.
+bool transmitterInterruptOn() {
+  return in(ierReg)&pc::ierThrEmpty;
+}
 
 void setIer(uint8_t value) {
   out(ierReg, 0);
@@ -239,7 +244,7 @@ void uartInterrupt(pc::Registers&) {
 }
 
 void rearm() {
-  if (!doorState.dtrState && (in(ierReg)&pc::ierThrEmpty)) return;
+  if (!doorState.dtrState && transmitterInterruptOn()) return;
   startTransmitting();
 }
 
@@ -319,8 +324,9 @@ bool waitForRoom() {
 
 void fifoProbe() {
   out(fcrReg, fcrOnAt14);
-  doorState.txBurst = (in(iirReg)&pc::iirFifoBit) ? fifoBurst : noFifoBurst;
-  doorState.uart.fifoFound = doorState.txBurst == fifoBurst;
+  const uint8_t iir = in(iirReg);
+  doorState.txBurst = (iir & pc::iirFifoBit) ? fifoTxBurst : noFifoBurst;
+  doorState.uart.fifoFound = doorState.txBurst == fifoTxBurst;
 }
 
 void uartReset() {
@@ -414,7 +420,7 @@ bool uartQueueByte(uint8_t byte) {
 }
 
 void uartRearmIfIdle() {
-  if (!(in(ierReg)&pc::ierThrEmpty)) rearm();
+  if (!transmitterInterruptOn()) rearm();
 }
 
 void uartSendString(const char* text) {

@@ -145,7 +145,7 @@ std::string lineTemplate(const char* text, uint16_t first, uint16_t second) {
 
 std::string uartName() {
   if (callerInfo.baudText[0] == 'L') return "N/A";
-  return doorState.txBurst == 15 ? "16550A FIFO enabled" : "8250/16450";
+  return doorState.txBurst == fifoTxBurst ? "16550A FIFO enabled" : "8250/16450";
 }
 
 void drawPortFacts() {
