@@ -5,20 +5,16 @@
 
 #include <langinfo.h>
 #include <locale.h>
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
 #include <wchar.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "pc/host/cp437.h"
 #include "pc/host/key_decoder.h"
+#include "pc/host/terminal_rescue.h"
 #include "pc/host/text_colours.h"
 #include "pc/host/typed_text.h"
 #include "pc/video.h"
@@ -29,83 +25,6 @@
 
 namespace pc::host {
 namespace {
-
-// A terminal console is live, for restoreTerminalInEmergency.
-volatile sig_atomic_t consoleLive = 0;
-
-// What a crash handler needs to give the terminal back, taken beforehand:
-// curses' endwin may not run in a signal handler, but write and tcsetattr
-// may. The sequences are those endwin sends (attributes and colours off,
-// the cursor to the bottom row's first column and visible, the keypad and
-// the alternate screen left); two copies, so that a crash while one is being
-// rewritten after a resize finds the other whole.
-constexpr size_t emergencyBytes = 256;
-struct EmergencyText {
-  char bytes[emergencyBytes] = {};
-  size_t length = 0;
-};
-struct EmergencyRestore {
-  int fd = -1;
-  bool haveModes = false;
-  termios shellModes{};
-  EmergencyText texts[2];
-  volatile sig_atomic_t ready = 0;  // the copy to use
-};
-EmergencyRestore emergency;
-
-// The terminal's modes before curses changes them.
-void noteShellModes(int fd) {
-  emergency.fd = fd;
-  emergency.haveModes = tcgetattr(fd, &emergency.shellModes) == 0;
-}
-
-// A sequence without its padding specifications ($<n>), which only tputs
-// understands.
-void appendSequence(EmergencyText& text, const char* value) {
-  for (const char* p = value; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    if (text.length == emergencyBytes) return;
-    text.bytes[text.length++] = *p;
-  }
-}
-
-// A string capability of the current terminal; null when it has none.
-const char* capability(const char* name) {
-  const char* value = tigetstr(name);
-  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
-}
-
-// The sequences for the current screen size, into the copy not in use.
-void noteEmergencySequences() {
-  EmergencyText& text = emergency.texts[1 - emergency.ready];
-  text.length = 0;
-  for (const char* name : {"sgr0", "op"}) {
-    if (const char* value = capability(name)) appendSequence(text, value);
-  }
-  if (const char* address = capability("cup")) {
-    if (const char* bottom = tiparm(address, LINES - 1, 0)) appendSequence(text, bottom);
-  }
-  for (const char* name : {"cnorm", "rmkx", "rmcup"}) {
-    if (const char* value = capability(name)) appendSequence(text, value);
-  }
-  emergency.ready = 1 - emergency.ready;
-}
-
-void writeAll(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= size_t(n);
-  }
-}
 
 // After ESC, how long curses waits for the rest of a key's sequence.
 constexpr int escapeDelayMs = 25;
@@ -161,12 +80,12 @@ CursesConsole::CursesConsole(SCREEN* screen, FILE* in, FILE* ownedTty, std::stri
   for (int b = 0; b < 256; ++b) glyphFits_[b] = wcwidth(wchar_t(cp437ToUnicode(uint8_t(b)))) == 1;
   setUpTerminal();
   setUpColours();
-  noteEmergencySequences();
-  consoleLive = 1;
+  noteTerminalSequences();
+  setTerminalLive(true);
 }
 
 CursesConsole::~CursesConsole() {
-  consoleLive = 0;
+  setTerminalLive(false);
   set_term(screen_);
   endwin();
   delscreen(screen_);
@@ -267,7 +186,7 @@ ConsoleInput CursesConsole::readInput() {
   std::vector<int> inputs;
   for (int ch; (ch = getch()) != ERR;) {
     if (ch == KEY_RESIZE) {
-      noteEmergencySequences();
+      noteTerminalSequences();
       repaint();
     } else if (ch > 0xFF) {
       inputs.push_back(ch);
@@ -281,7 +200,7 @@ ConsoleInput CursesConsole::readInput() {
 // While a child program has the terminal, a crash leaves it as it is.
 void CursesConsole::suspend() {
   set_term(screen_);
-  consoleLive = 0;
+  setTerminalLive(false);
   def_prog_mode();
   endwin();
 }
@@ -289,7 +208,7 @@ void CursesConsole::suspend() {
 void CursesConsole::resume() {
   set_term(screen_);
   reset_prog_mode();
-  consoleLive = 1;
+  setTerminalLive(true);
   clearok(curscr, TRUE);
   repaint();
 }
@@ -315,13 +234,6 @@ std::unique_ptr<LocalConsole> makeTtyConsole() {
   FILE* tty = fopen("/dev/tty", "r+e");
   if (!tty) return nullptr;
   return makeConsole(tty, tty, tty);
-}
-
-void restoreTerminalInEmergency() {
-  if (!consoleLive) return;
-  const EmergencyText& text = emergency.texts[emergency.ready];
-  writeAll(emergency.fd, text.bytes, text.length);
-  if (emergency.haveModes) tcsetattr(emergency.fd, TCSADRAIN, &emergency.shellModes);
 }
 
 }  // namespace pc::host

@@ -20,10 +20,4 @@ std::unique_ptr<LocalConsole> makeTerminalConsole(FILE* in, FILE* out);
 // standard input and output are; nullptr without one.
 std::unique_ptr<LocalConsole> makeTtyConsole();
 
-// For a crash handler: gives the terminal back if a terminal console is live,
-// so that the sysop's terminal is usable after the program dies. Safe in a
-// signal handler: it only writes sequences noted when the console was set up
-// and puts back the terminal's modes with tcsetattr.
-void restoreTerminalInEmergency();
-
 }  // namespace pc::host
