@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "pc/host/cp437.h"
@@ -592,13 +594,6 @@ void PrintTo(const CrashCase& c, std::ostream* os) {
   *os << c.death << " on " << c.term;
 }
 
-// A sanitizer that takes SIGSEGV itself reports the fault and exits with 1.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int segvStatus = 1;
-#else
-constexpr int segvStatus = 128 + SIGSEGV;
-#endif
-
 class TerminalCrash : public testing::TestWithParam<CrashCase> {};
 
 // The crash handler gives the terminal back: cooked modes again, and the
@@ -609,6 +604,10 @@ TEST_P(TerminalCrash, StillRestoresTheTerminal) {
   PtyOptions options;
   options.args = {c.death};
   options.term = c.term;
+  // A sanitizer's own SIGSEGV handler would write its report on the terminal
+  // and end the program its own way: the guard chains to the default here.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  options.environment["ASAN_OPTIONS"] = std::string(sanitizer ? sanitizer : "") + ":handle_segv=0";
   auto session = startDemo(options);
   ASSERT_TRUE(session);
   EXPECT_TRUE(session->waitForText("READY"));
@@ -621,9 +620,9 @@ TEST_P(TerminalCrash, StillRestoresTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Deaths, TerminalCrash,
                          testing::Values(CrashCase{"abort", "xterm-256color", 128 + SIGABRT, 0},
-                                         CrashCase{"segv", "xterm-256color", segvStatus, 0},
+                                         CrashCase{"segv", "xterm-256color", 128 + SIGSEGV, 0},
                                          CrashCase{"abort", "vt100", 128 + SIGABRT, -1},
-                                         CrashCase{"segv", "vt100", segvStatus, -1}));
+                                         CrashCase{"segv", "vt100", 128 + SIGSEGV, -1}));
 
 TEST(TerminalConsole, SmallTerminalShowsTheTopLeftAndRepaintsWhenItGrows) {
   PtyOptions options;
