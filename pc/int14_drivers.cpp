@@ -20,7 +20,7 @@ constexpr uint8_t dataReady = int14DataReady, roomToSend = int14RoomToSend,
 constexpr uint8_t clearToSendBit = int14ClearToSend, dataSetReadyBit = int14DataSetReady,
                   carrierDetectBit = int14CarrierDetect;
 constexpr uint8_t fossilAlwaysSet = 0x08;  // FOSSIL: bit 3 of AL never reads 0
-constexpr uint8_t digiDtrBit = 0x01;       // "DIGI": DTR as last set, in bit 0 of AL
+constexpr uint8_t digiDtrBit = digi::dtrBit;
 
 constexpr uint16_t fossilSignature = fossil::signature;
 constexpr uint8_t fossilRevision = 5;

@@ -43,6 +43,7 @@ constexpr uint8_t outputFree = 0x12;
 constexpr uint8_t raiseDtr = 0x13;
 constexpr uint8_t open = 0x20;  // AL 01h
 constexpr uint8_t nameRequest = 0xFF, modemLinesRequest = 0x00, openRequest = 0x01;
+constexpr uint8_t dtrBit = 0x01;  // in AL of status: DTR as last set
 }  // namespace digi
 
 // Line status (AH), as the BIOS and the drivers' status calls report it.

@@ -21,7 +21,7 @@ static_assert(pc::digi::send == fossilSend && pc::digi::receive == receive &&
               pc::digi::status == status);
 constexpr uint8_t roomToSend = pc::int14RoomToSend;  // AH of the status call
 constexpr uint8_t digiTimeOut = pc::int14TimedOut;   // AH of the send call
-constexpr uint8_t dtrBit = 0x01;                     // "DIGI": AL of the status call
+constexpr uint8_t dtrBit = pc::digi::dtrBit;         // "DIGI": AL of the status call
 // The carrier bit of the modem lines (AL).
 constexpr uint8_t carrierBit = pc::int14CarrierDetect;
 // AL of the FOSSIL's break control: checking on, the transmitter stopped.

@@ -12,7 +12,6 @@
 #include "pc/uart_registers.h"
 
 namespace door {
-
 namespace {
 
 // The registers the driver uses, by their datasheet names.
