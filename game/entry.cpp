@@ -1,7 +1,6 @@
 // quizMain: the configuration, door start and the game's phases in order.
 #include "game/entry.h"
 
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
