@@ -1,3 +1,4 @@
+// The qvx.cfg record: its fields encoded and decoded at their offsets.
 #include "codecs/quiz_config.h"
 
 #include <algorithm>

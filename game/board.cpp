@@ -1,8 +1,9 @@
+// Drawing the game board and its question area.
 #include "game/board.h"
 
 #include <string>
 
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 
 namespace game {
 namespace {

@@ -1,14 +1,14 @@
+// quizMain: the configuration, door start and the game's phases in order.
 #include "game/entry.h"
 
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "door/bbs/door_state.h"
 #include "door/start/door_start.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/clock_tick.h"
-#include "door/terminal/output.h"
 #include "game/board.h"
 #include "game/core/game_state.h"
 #include "game/core/output.h"
@@ -35,13 +35,15 @@ struct StartError {
   bool withPath;
 };
 constexpr StartError startErrors[] = {
-    {1, "Error opening SYSTEM file - ", true},
-    {2, "Error reading SYSTEM file - ", true},
-    {3, "Error opening USERS file  -", true},
-    {6, "Port syntax error: - ", false},
-    {7, "Fossil driver not installed", false},
-    {9, "Out of memory", false},
+    {door::dropFileNotOpened, "Error opening SYSTEM file - ", true},
+    {door::dropFileNotRead, "Error reading SYSTEM file - ", true},
+    {door::noKnownDropFile, "Error opening USERS file  -", true},
+    {door::portSettingMalformed, "Port syntax error: - ", false},
+    {door::driverMissing, "Fossil driver not installed", false},
+    {door::outOfMemory, "Out of memory", false},
 };
+
+constexpr size_t startErrorLimit = 127;  // characters of a start-up failure text
 
 constexpr const char* dropFileOverride = "QVX_DROP_FILE";
 
@@ -51,13 +53,12 @@ constexpr const char* optionalBankFiles[optionalBankCount] = {
 };
 
 void configureDoor() {
-  door::DoorState& d = door::doorState;
-  d.hangUpAfterLoss = 1;
-  d.leavingTextColour = 7;
-  d.leavingTexts = leavingTexts;
-  d.leavingTextCount = uint8_t(std::size(leavingTexts));
-  d.echoMask = 0;
-  d.doorTitle = "Quorvex";
+  door::doorState.hangUpAfterLoss = 1;
+  door::doorState.leavingTextColour = 7;
+  door::doorState.leavingTexts = leavingTexts;
+  door::doorState.leavingTextCount = uint8_t(std::size(leavingTexts));
+  door::doorState.echoMask = 0;
+  door::doorState.doorTitle = "Quorvex";
   door::setInactivityLimits(1, 3);
 }
 
@@ -94,11 +95,11 @@ std::string dropFileToRead() {
 
 // A caller without colour or graphics still gets cursor moves and clears.
 void settleAnsiMode() {
-  door::DoorState& d = door::doorState;
-  if (d.dropFileKind == door::DropFileKind::dorInfo && door::callerInfo.graphicsFlag) {
-    d.callerColour = 1;
+  if (door::doorState.dropFileKind == door::DropFileKind::dorInfo &&
+      door::callerInfo.graphicsFlag) {
+    door::doorState.callerColour = 1;
   }
-  if (d.callerColour == 0 && door::callerInfo.graphicsFlag == 0) {
+  if (!door::doorState.callerColour && !door::callerInfo.graphicsFlag) {
     door::callerInfo.graphicsFlag = 1;
     door::doorSetAnsi(1);
   }
@@ -117,18 +118,18 @@ void runPhases() {
 
 }  // namespace
 
-const char* startErrorText(int code, const char* dropFilePath) {
-  static char text[128];
-  std::snprintf(text, sizeof text, "Door start failed, code %d", code);
+std::string startErrorText(int code, const char* dropFilePath) {
+  std::string text = "Door start failed, code " + std::to_string(code);
   if (code == door::handleNotOpen) {
     const bool socket = door::callerInfo.commType == door::CommType::telnet;
-    std::snprintf(text, sizeof text, "DOOR32.SYS names %s handle %d, which is not open",
-                  socket ? "socket" : "comm", int(door::callerInfo.commHandle));
+    text = std::string("DOOR32.SYS names ") + (socket ? "socket" : "comm") + " handle " +
+           std::to_string(door::callerInfo.commHandle) + ", which is not open";
   }
   for (const StartError& e : startErrors) {
     if (e.code != code) continue;
-    std::snprintf(text, sizeof text, "%s%s", e.text, e.withPath ? dropFilePath : "");
+    text = std::string(e.text) + (e.withPath ? dropFilePath : "");
   }
+  if (text.size() > startErrorLimit) text.resize(startErrorLimit);
   return text;
 }
 
@@ -147,7 +148,7 @@ int quizMain(int argc, const char* const* argv) {
   const char* option = argc == 3 ? argv[2] : "";
   if (uint16_t code = door::doorStart(dropFilePath.data(), option)) {
     gameState.doorStarted = 0;
-    consoleWrite(startErrorText(code, dropFilePath.c_str()));
+    consoleWrite(startErrorText(code, dropFilePath.c_str()).c_str());
     return 1;
   }
   gameState.doorStarted = 1;

@@ -1,6 +1,8 @@
 // The entry of quizdoor: configuration, door start, and the game's phases.
 #pragma once
 
+#include <string>
+
 namespace game {
 
 // argv[1] is the configuration file, argv[2] an optional port setting.
@@ -8,6 +10,6 @@ int quizMain(int argc, const char* const* argv);
 
 // The start-up failure text of a doorStart code, with the drop-file path
 // behind it where the code calls for one; at most 127 characters.
-const char* startErrorText(int code, const char* dropFilePath);
+std::string startErrorText(int code, const char* dropFilePath);
 
 }  // namespace game

@@ -1,3 +1,4 @@
+// The end of a round: totals, the GAME OVER animation and the offer of another.
 #include "game/game_over.h"
 
 #include <algorithm>
@@ -5,8 +6,8 @@
 #include <limits>
 
 #include "door/bbs/door_state.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/keys.h"
-#include "door/terminal/output.h"
 #include "game/board.h"
 #include "game/core/game_state.h"
 #include "game/core/output.h"
@@ -77,10 +78,12 @@ bool askYes(const Prompt& p) {
 // The round's points on the total, which stays between 0 and the largest
 // value its 32 bits hold.
 void settleCallerValues() {
-  GameState& g = gameState;
-  const int64_t total = int64_t(g.callerTotal) + g.roundPoints;
-  g.callerTotal = int32_t(std::clamp<int64_t>(total, 0, std::numeric_limits<int32_t>::max()));
-  g.nextQuestion = g.nextQuestion >= lastFirstQuestion ? 1 : uint16_t(g.nextQuestion + questionStep);
+  const int64_t total = int64_t(gameState.callerTotal) + gameState.roundPoints;
+  gameState.callerTotal =
+      int32_t(std::clamp<int64_t>(total, 0, std::numeric_limits<int32_t>::max()));
+  gameState.nextQuestion = gameState.nextQuestion >= lastFirstQuestion
+                               ? 1
+                               : uint16_t(gameState.nextQuestion + questionStep);
 }
 
 }  // namespace
@@ -96,9 +99,8 @@ void gameOver() {
 }
 
 void offerReplay() {
-  GameState& g = gameState;
-  ++g.roundsToday;
-  if (g.roundsToday >= quizConfig.roundsPerDay) {
+  ++gameState.roundsToday;
+  if (gameState.roundsToday >= quizConfig.roundsPerDay) {
     sendCallerChar('\a');
     records::showDailyLimitScreen();
     door::doorClearScreen();
@@ -112,15 +114,14 @@ void offerReplay() {
 }
 
 void startFurtherRound() {
-  GameState& g = gameState;
-  g.roundPoints = 0;
-  g.questionNumber = 0;
-  g.questionsLoaded = 0;
-  g.correctCount = 0;
-  g.wrongCount = 0;
+  gameState.roundPoints = 0;
+  gameState.questionNumber = 0;
+  gameState.questionsLoaded = 0;
+  gameState.correctCount = 0;
+  gameState.wrongCount = 0;
   drawBoard();
   records::showScorePanel();
-  g.scoresPending = 1;
+  gameState.scoresPending = 1;
 }
 
 void finishPlay() {

@@ -1,8 +1,9 @@
+// Loading a round's questions from the category's bank.
 #include "game/question_bank.h"
 
 #include <cstring>
 
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
 #include "game/core/output.h"
 #include "pc/dos_files.h"
@@ -32,8 +33,7 @@ const Bank& bankOf(int category) {
 const char* bankFile(int category) { return bankOf(category).file; }
 
 void loadQuestions() {
-  GameState& g = gameState;
-  const Bank& bank = bankOf(g.category);
+  const Bank& bank = bankOf(gameState.category);
   auto file = pc::DosFile::open(bank.file, pc::OpenMode::read);
   if (!file) {
     door::doorPutChar('\a');
@@ -42,16 +42,16 @@ void loadQuestions() {
     endProgram(1);
   }
   // The offset is computed in long, so positions past 290 do not wrap.
-  if (!file->seek((long(g.nextQuestion) - 1) * long(questionRecordSize))) {
+  if (!file->seek((long(gameState.nextQuestion) - 1) * long(questionRecordSize))) {
     door::doorClearScreen();
     printFormatted("Can't move pointer there");
     file->close();
     records::showClosingScreen();
   }
   std::array<uint8_t, questionRecordSize> bytes;
-  while (g.questionsLoaded < questionsPerRound) {
+  while (gameState.questionsLoaded < questionsPerRound) {
     if (file->read(bytes.data(), bytes.size()) != long(bytes.size())) break;
-    g.questions[g.questionsLoaded++] = decodeQuestion(bytes);
+    gameState.questions[gameState.questionsLoaded++] = decodeQuestion(bytes);
   }
 }
 

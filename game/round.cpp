@@ -1,10 +1,11 @@
+// Playing a round: questions, answers, points and the quit key.
 #include "game/round.h"
 
 #include <string>
 
 #include "door/bbs/door_state.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/keys.h"
-#include "door/terminal/output.h"
 #include "game/board.h"
 #include "game/core/game_state.h"
 #include "game/core/output.h"
@@ -45,14 +46,13 @@ void feedback(int colour, const std::string& text) {
 }
 
 void scoreAnswer(const QuestionRecord& q, char key) {
-  GameState& g = gameState;
   if (door::fieldText(q.correct) == std::string(1, key)) {
-    countAt(board::rightRow, board::rightColumn, ++g.correctCount);
-    g.roundPoints += pointsRight;
+    countAt(board::rightRow, board::rightColumn, ++gameState.correctCount);
+    gameState.roundPoints += pointsRight;
     feedback(10, std::string(2, char(174)) + " CORRECT " + std::string(2, char(175)));
   } else {
-    countAt(board::wrongRow, board::wrongColumn, ++g.wrongCount);
-    g.roundPoints += pointsWrong;
+    countAt(board::wrongRow, board::wrongColumn, ++gameState.wrongCount);
+    gameState.roundPoints += pointsWrong;
     feedback(12, char(174) + std::string(" INCORRECT ") + char(175));
   }
 }
@@ -60,26 +60,24 @@ void scoreAnswer(const QuestionRecord& q, char key) {
 // The caller leaves the round: it counts from its second question on, its
 // points are dropped, and the rounds completed before it are saved.
 [[noreturn]] void quitRound() {
-  GameState& g = gameState;
-  if (g.questionNumber > 1) ++g.roundsToday;
-  if (!records::saveVisit(g.scoresPending)) records::showClosingScreen();
+  if (gameState.questionNumber > 1) ++gameState.roundsToday;
+  if (!records::saveVisit(gameState.scoresPending)) records::showClosingScreen();
   askTopScores();
 }
 
 }  // namespace
 
 void playRound() {
-  GameState& g = gameState;
   for (;;) {
     if (door::doorState.doorExit) {
       // The rounds completed before this one are kept, as at the end of play.
-      if (g.scoresPending) records::saveVisit(true);
+      if (gameState.scoresPending) records::saveVisit(true);
       endProgram(1);
     }
-    if (g.questionNumber == questionsPerRound) gameOver();
-    const QuestionRecord& q = g.questions[g.questionNumber];
+    if (gameState.questionNumber == questionsPerRound) gameOver();
+    const QuestionRecord& q = gameState.questions[gameState.questionNumber];
     showQuestion(q);
-    countAt(board::numberRow, board::numberColumn, ++g.questionNumber);
+    countAt(board::numberRow, board::numberColumn, ++gameState.questionNumber);
     for (;;) {
       door::doorGoto(board::choiceRow, board::choiceColumn);
       uint16_t key = door::doorGetKey();

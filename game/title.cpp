@@ -1,12 +1,14 @@
+// The title screen, the instructions and the category menu.
 #include "game/title.h"
 
 #include <cstring>
 #include <string>
 
 #include "door/bbs/door_state.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/file_display.h"
 #include "door/terminal/keys.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
 #include "game/core/output.h"
 #include "pc/dos_files.h"
@@ -116,7 +118,7 @@ void drawMenuScreen() {
 bool acceptsCategory(uint16_t key) {
   if (key == '1') return true;
   if (key < '2' || key > '5') return false;
-  return gameState.bankPresent[key - '2'] == 1;
+  return gameState.bankPresent[key - '2'];
 }
 
 }  // namespace
@@ -137,7 +139,7 @@ void showCategoryMenu() {
   drawMenuScreen();
   doorPrintAnsi("\033[0;34;47m");
   for (int i = 0; i < optionalBankCount; ++i) {
-    if (gameState.bankPresent[i] != 1) continue;
+    if (!gameState.bankPresent[i]) continue;
     doorGoto(menuEntries[i].row, 31);
     doorPrintAnsi(menuEntries[i].text);
   }

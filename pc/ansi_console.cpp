@@ -180,7 +180,7 @@ void AnsiConsole::put(uint8_t ch) {
     case State::escape:
       if (ch == '[') {
         state_ = State::csi;
-        params_.assign(1, -1);
+        params_.assign(1, argMissing);
         paramDigits_ = false;
         return;
       }
@@ -195,7 +195,7 @@ void AnsiConsole::put(uint8_t ch) {
     paramDigits_ = true;
     params_.back() = std::min(params_.back() * 10 + (ch - '0'), maxParam);
   } else if (ch == ';') {
-    if (params_.size() < maxParams) params_.push_back(-1);
+    if (params_.size() < maxParams) params_.push_back(argMissing);
     paramDigits_ = false;
   } else if (ch >= 0x40 && ch <= 0x7E) {
     state_ = State::text;
@@ -211,7 +211,7 @@ void AnsiConsole::put(uint8_t ch) {
 }
 
 int AnsiConsole::param(size_t i, int missing) const {
-  return i < params_.size() && params_[i] >= 0 ? params_[i] : missing;
+  return i < params_.size() && params_[i] != argMissing ? params_[i] : missing;
 }
 
 void AnsiConsole::dispatch(uint8_t final) {

@@ -27,7 +27,10 @@ class AnsiConsole {
   int param(size_t i, int missing) const;
 
   State state_ = State::text;
-  std::vector<int> params_;  // -1 for a missing argument
+  // An argument left out, as libvterm marks it (CSI_ARG_MISSING).
+  static constexpr int argMissing = -1;
+
+  std::vector<int> params_;  // argMissing where an argument was left out
   bool paramDigits_ = false;
   uint8_t attribute_ = 0x07;
   int savedRow_ = 0;

@@ -10,23 +10,22 @@
 #include <utility>
 #include <vector>
 
+#include "pc/int14_functions.h"
+
 namespace pc {
 namespace {
 
-constexpr uint8_t serialVector = 0x14;
-
-// Line status (AH), as the BIOS and FOSSIL status calls report it.
-constexpr uint8_t dataReady = 0x01, roomToSend = 0x20, outputEmpty = 0x40, timedOut = 0x80;
-// Modem status (AL).
-constexpr uint8_t clearToSendBit = 0x10, dataSetReadyBit = 0x20, carrierDetectBit = 0x80;
+constexpr uint8_t dataReady = int14DataReady, roomToSend = int14RoomToSend,
+                  outputEmpty = int14OutputEmpty, timedOut = int14TimedOut;
+constexpr uint8_t clearToSendBit = int14ClearToSend, dataSetReadyBit = int14DataSetReady,
+                  carrierDetectBit = int14CarrierDetect;
 constexpr uint8_t fossilAlwaysSet = 0x08;  // FOSSIL: bit 3 of AL never reads 0
-constexpr uint8_t digiDtrBit = 0x01;       // "DIGI": DTR as last set, in bit 0 of AL
+constexpr uint8_t digiDtrBit = digi::dtrBit;
 
-constexpr uint16_t fossilSignature = 0x1954;
+constexpr uint16_t fossilSignature = fossil::signature;
 constexpr uint8_t fossilRevision = 5;
-constexpr uint8_t fossilHighestFunction = 0x1D;
-// AL of FOSSIL function 10h.
-constexpr uint8_t checkBreaks = 0x01, stopTransmitter = 0x02;
+constexpr uint8_t fossilHighestFunction = fossil::releaseExtended;
+using fossil::checkBreaks, fossil::stopTransmitter;
 constexpr uint8_t ctrlC = 0x03, ctrlK = 0x0B;
 
 // What "DIGI" function 06h AL = FFh points ES:BX at.
@@ -300,13 +299,20 @@ class FossilDriver final : public Int14Driver {
 };
 
 const Function<FossilDriver> FossilDriver::functions[] = {
-    {0x00, &FossilDriver::setSpeed},    {0x01, &FossilDriver::transmit},
-    {0x02, &FossilDriver::receive},     {0x03, &FossilDriver::readStatus},
-    {0x04, &FossilDriver::initialise},  {0x05, &FossilDriver::release},
-    {0x06, &FossilDriver::controlDtr},  {0x08, &FossilDriver::flushOutput},
-    {0x09, &FossilDriver::purgeOutput}, {0x0A, &FossilDriver::purgeInput},
-    {0x0C, &FossilDriver::peek},        {0x10, &FossilDriver::breakControl},
-    {0x1C, &FossilDriver::initialise},  {0x1D, &FossilDriver::release},
+    {fossil::setSpeed, &FossilDriver::setSpeed},
+    {fossil::transmit, &FossilDriver::transmit},
+    {fossil::receive, &FossilDriver::receive},
+    {fossil::status, &FossilDriver::readStatus},
+    {fossil::initialise, &FossilDriver::initialise},
+    {fossil::release, &FossilDriver::release},
+    {fossil::controlDtr, &FossilDriver::controlDtr},
+    {fossil::flushOutput, &FossilDriver::flushOutput},
+    {fossil::purgeOutput, &FossilDriver::purgeOutput},
+    {fossil::purgeInput, &FossilDriver::purgeInput},
+    {fossil::peek, &FossilDriver::peek},
+    {fossil::breakControl, &FossilDriver::breakControl},
+    {fossil::initialiseExtended, &FossilDriver::initialise},
+    {fossil::releaseExtended, &FossilDriver::release},
 };
 
 void FossilDriver::answer(Port& port, Registers& r) {
@@ -338,12 +344,12 @@ class DigiDriver final : public Int14Driver {
 
   // 05h AL = 00h: the modem lines.
   void readModemLines(Port& port, Registers& r) {
-    if (r.al() == 0x00) r.ax = modemStatus(port);
+    if (r.al() == digi::modemLinesRequest) r.ax = modemStatus(port);
   }
 
   // 06h AL = FFh: ES:BX at the driver's name.
   void name(Port&, Registers& r) {
-    if (r.al() == 0xFF) r.esbx = digiName;
+    if (r.al() == digi::nameRequest) r.esbx = digiName;
   }
 
   // 09h: nothing to set up beyond what the BBS left.
@@ -360,7 +366,7 @@ class DigiDriver final : public Int14Driver {
 
   // 20h AL = 01h: opens the port for use, DTR and RTS up.
   void open(Port& port, Registers& r) {
-    if (r.al() != 0x01) return;
+    if (r.al() != digi::openRequest) return;
     setDtr(port, true);
     port.line->setRequestToSend(true);
     r.ax = 0;
@@ -370,25 +376,29 @@ class DigiDriver final : public Int14Driver {
 };
 
 const Function<DigiDriver> DigiDriver::functions[] = {
-    {0x01, &DigiDriver::send},          {0x02, &DigiDriver::receive},
-    {0x03, &DigiDriver::readStatus},    {0x05, &DigiDriver::readModemLines},
-    {0x06, &DigiDriver::name},          {0x09, &DigiDriver::prepare},
-    {0x0A, &DigiDriver::countReceived}, {0x0B, &DigiDriver::dropDtr},
-    {0x12, &DigiDriver::outputFree},    {0x13, &DigiDriver::raiseDtr},
-    {0x20, &DigiDriver::open},
+    {digi::send, &DigiDriver::send},
+    {digi::receive, &DigiDriver::receive},
+    {digi::status, &DigiDriver::readStatus},
+    {digi::modemLines, &DigiDriver::readModemLines},
+    {digi::name, &DigiDriver::name},
+    {digi::prepare, &DigiDriver::prepare},
+    {digi::countReceived, &DigiDriver::countReceived},
+    {digi::dropDtr, &DigiDriver::dropDtr},
+    {digi::outputFree, &DigiDriver::outputFree},
+    {digi::raiseDtr, &DigiDriver::raiseDtr},
+    {digi::open, &DigiDriver::open},
 };
 
 void DigiDriver::answer(Port& port, Registers& r) {
   dispatch<DigiDriver>(*this, functions, port, r);
 }
 
-// The driver goes resident: the vector owns it, and it joins the machine's
-// host sources for the rest of the machine's life.
+// The driver goes resident: the machine keeps it, and the vector calls it.
 template <class Driver>
 void install(Machine& machine, std::array<Line*, 4> lines) {
-  auto driver = std::make_shared<Driver>(machine, lines, machine.getVector(serialVector));
-  machine.addSource(driver.get());
-  machine.setVector(serialVector, [driver](Registers& r) { driver->call(r); });
+  auto& driver = static_cast<Driver&>(machine.addResident(
+      std::make_unique<Driver>(machine, lines, machine.getVector(serialVector))));
+  machine.setVector(serialVector, [&driver](Registers& r) { driver.call(r); });
 }
 
 }  // namespace

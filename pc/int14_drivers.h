@@ -9,8 +9,8 @@
 // does not know leave the registers as they were.
 //
 // A driver stays resident for the rest of the machine's life, as a TSR does:
-// the int 14h vector holds it, and so does any hook that keeps the previous
-// handler to chain to. The lines must outlive the machine.
+// the machine keeps it, and the int 14h vector and any hook that chains to it
+// call it there. The lines must outlive the machine.
 #pragma once
 
 #include <array>

@@ -225,6 +225,12 @@ void Machine::removeSource(HostSource* source) {
   std::erase(sources_, source);
 }
 
+HostSource& Machine::addResident(std::unique_ptr<HostSource> resident) {
+  addSource(resident.get());
+  residents_.push_back(std::move(resident));
+  return *residents_.back();
+}
+
 void Machine::at(int64_t micros, std::function<void()> event) {
   events_.emplace(micros, std::move(event));
 }

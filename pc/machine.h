@@ -16,10 +16,11 @@
 #include "pc/ansi_console.h"
 #include "pc/child_programs.h"
 #include "pc/clock.h"
-#include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/keyboard.h"
+#include "pc/local_console.h"
 #include "pc/pic.h"
+#include "pc/program.h"
 #include "pc/registers.h"
 #include "pc/speaker.h"
 #include "pc/video.h"
@@ -62,7 +63,7 @@ inline bool isBiosService(const Handler& h) {
 
 struct MachineOptions {
   std::unique_ptr<Clock> clock;      // simulated, from 01/01/1993, when none
-  std::unique_ptr<Console> console;  // headless when none
+  std::unique_ptr<LocalConsole> console;  // headless when none
   std::map<std::string, std::string> environment;
   std::unique_ptr<ChildPrograms> childPrograms;  // no child program starts when none
 };
@@ -81,10 +82,12 @@ class Machine {
   Pic& pic() { return pic_; }
   Dos& dos() { return *dos_; }
   Clock& clock() { return *clock_; }
-  Console& console() { return *console_; }
+  LocalConsole& console() { return *console_; }
   // Where DOS load and execute starts a program (pc/child_programs.h); null
   // when nothing can be started.
   ChildPrograms* childPrograms() const { return childPrograms_.get(); }
+  // What the program registered with atExit.
+  ExitList& exitList() { return exitList_; }
   // The host's way to wire a port to an inherited descriptor (pc/port_wiring.h);
   // null when there is none.
   PortWiring* portWiring() const { return portWiring_; }
@@ -115,6 +118,9 @@ class Machine {
   // Host side.
   void addSource(HostSource* source);
   void removeSource(HostSource* source);
+  // A resident program (a TSR): the machine keeps it, and polls it as a host
+  // source, for the rest of its life.
+  HostSource& addResident(std::unique_ptr<HostSource> resident);
   // A host event at a time of the machine's clock (scripted tests).
   void at(int64_t micros, std::function<void()> event);
   void after(unsigned ms, std::function<void()> event);
@@ -149,7 +155,7 @@ class Machine {
   int64_t nextDeadline(int64_t limit);
 
   std::unique_ptr<Clock> clock_;
-  std::unique_ptr<Console> console_;
+  std::unique_ptr<LocalConsole> console_;
   Video video_;
   Keyboard keyboard_;
   AnsiConsole ansi_;
@@ -157,6 +163,7 @@ class Machine {
   Pic pic_;
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<ChildPrograms> childPrograms_;
+  ExitList exitList_;
   // Each entry is shared, so that a call holds its handler without copying
   // it while the handler replaces its own vector.
   std::array<std::shared_ptr<const Handler>, 256> vectors_;
@@ -166,6 +173,7 @@ class Machine {
   };
   std::vector<PortRange> ports_;
   std::vector<HostSource*> sources_;
+  std::vector<std::unique_ptr<HostSource>> residents_;
   PortWiring* portWiring_ = nullptr;
   std::multimap<int64_t, std::function<void()>> events_;
   std::vector<std::function<void()>> hangupListeners_;

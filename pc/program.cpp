@@ -1,31 +1,29 @@
 // The run time's exit: the atExit list and the unwinding to runProgram.
 #include "pc/program.h"
 
-#include <vector>
+#include "pc/machine.h"
 
 namespace pc {
 namespace {
 
-std::vector<std::function<void()>>& exitFunctions() {
-  static std::vector<std::function<void()>> functions;
-  return functions;
-}
-
-// Each function is taken off the list before it runs, so that one that ends
-// the program again, or registers another, never runs anything twice.
 void runExitFunctions() {
-  auto& functions = exitFunctions();
-  while (!functions.empty()) {
-    std::function<void()> fn = std::move(functions.back());
-    functions.pop_back();
-    fn();
-  }
+  machine().exitList().run();
 }
 
 }  // namespace
 
+// Each function is taken off the list before it runs, so that one that ends
+// the program again, or registers another, never runs anything twice.
+void ExitList::run() {
+  while (!functions_.empty()) {
+    std::function<void()> fn = std::move(functions_.back());
+    functions_.pop_back();
+    fn();
+  }
+}
+
 void atExit(std::function<void()> fn) {
-  exitFunctions().push_back(std::move(fn));
+  machine().exitList().add(std::move(fn));
 }
 
 void exit(int code) {

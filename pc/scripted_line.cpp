@@ -1,3 +1,4 @@
+// The scripted line: queues filled by the test, modem signals set by hand.
 #include "pc/scripted_line.h"
 
 #include <algorithm>

@@ -7,46 +7,9 @@
 #include <algorithm>
 #include <array>
 
+#include "pc/uart_registers.h"
+
 namespace pc {
-namespace {
-
-// Register bits, 8250 and 16550A datasheets.
-constexpr uint8_t lcrDlab = 0x80;
-
-constexpr uint8_t ierReceivedData = 0x01;
-constexpr uint8_t ierThrEmpty = 0x02;
-constexpr uint8_t ierLineStatus = 0x04;
-constexpr uint8_t ierModemStatus = 0x08;
-constexpr uint8_t ierWritable = 0x0F;
-
-constexpr uint8_t iirNone = 0x01;
-constexpr uint8_t iirLineStatus = 0x06;
-constexpr uint8_t iirReceivedData = 0x04;
-constexpr uint8_t iirThrEmpty = 0x02;
-constexpr uint8_t iirModemStatus = 0x00;
-constexpr uint8_t iirFifosEnabled = 0xC0;
-
-constexpr uint8_t fcrEnable = 0x01;
-constexpr uint8_t fcrClearReceive = 0x02;
-constexpr uint8_t fcrClearTransmit = 0x04;
-
-constexpr uint8_t mcrDtr = 0x01;
-constexpr uint8_t mcrRts = 0x02;
-constexpr uint8_t mcrOut2 = 0x08;
-constexpr uint8_t mcrWritable = 0x1F;  // DTR, RTS, OUT1, OUT2, loop
-
-constexpr uint8_t lsrDataReady = 0x01;
-constexpr uint8_t lsrErrors = 0x1E;  // overrun, parity, framing, break
-constexpr uint8_t lsrThrEmpty = 0x20;
-constexpr uint8_t lsrTransmitterEmpty = 0x40;
-
-constexpr uint8_t msrCts = 0x10;
-constexpr uint8_t msrDsr = 0x20;
-constexpr uint8_t msrDcd = 0x80;
-// A line bit moved down four places is its delta bit (DCTS, DDSR, DDCD).
-constexpr int msrDeltaShift = 4;
-
-}  // namespace
 
 void UartFifo::compact() {
   if (begin_ == 0) return;
@@ -58,13 +21,13 @@ void UartFifo::compact() {
 Uart::Uart(Machine& machine, uint16_t base, int irq, Line* line, UartChip chip)
     : machine_(machine), base_(base), irq_(irq), line_(line), chip_(chip) {
   lastModem_ = modemLines();
-  machine_.mapPorts(base_, uint16_t(base_ + 7), this);
+  machine_.mapPorts(base_, uint16_t(base_ + uartRegister::count - 1), this);
   machine_.addSource(this);
 }
 
 Uart::~Uart() {
   machine_.removeSource(this);
-  machine_.mapPorts(base_, uint16_t(base_ + 7), nullptr);
+  machine_.mapPorts(base_, uint16_t(base_ + uartRegister::count - 1), nullptr);
 }
 
 // Every access first lets the line catch up, so that a loop polling LSR
@@ -78,29 +41,29 @@ uint8_t Uart::read(uint16_t port) {
   uint8_t value = 0xFF;
   bool moved = false;
   switch (uint16_t(port - base_)) {
-    case rbrThr:
+    case uartRegister::rbrThr:
       moved = !dlab();
       value = moved ? readRbr() : dll_;
       break;
-    case ierDlm:
+    case uartRegister::ierDlm:
       value = dlab() ? dlm_ : ier_;
       break;
-    case iirFcr:
+    case uartRegister::iirFcr:
       value = readIir();
       break;
-    case lcrReg:
+    case uartRegister::lcr:
       value = lcr_;
       break;
-    case mcrReg:
+    case uartRegister::mcr:
       value = mcr_;
       break;
-    case lsrReg:
+    case uartRegister::lsr:
       value = readLsr();
       break;
-    case msrReg:
+    case uartRegister::msr:
       value = readMsr();
       break;
-    case scrReg:
+    case uartRegister::scr:
       value = scr_;
       break;
     default:
@@ -114,11 +77,11 @@ uint8_t Uart::read(uint16_t port) {
 void Uart::write(uint16_t port, uint8_t value) {
   // MCR written with the value it holds, as the driver does before every
   // byte it sends, changes nothing on the chip or the line.
-  if (uint16_t(port - base_) == mcrReg && (value & mcrWritable) == mcr_) return;
+  if (uint16_t(port - base_) == uartRegister::mcr && (value & mcrWritable) == mcr_) return;
   settle();
   bool moved = false;
   switch (uint16_t(port - base_)) {
-    case rbrThr:
+    case uartRegister::rbrThr:
       if (dlab()) {
         dll_ = value;
       } else {
@@ -126,24 +89,24 @@ void Uart::write(uint16_t port, uint8_t value) {
         moved = true;
       }
       break;
-    case ierDlm:
+    case uartRegister::ierDlm:
       if (dlab()) {
         dlm_ = value;
       } else {
         writeIer(value);
       }
       break;
-    case iirFcr:
+    case uartRegister::iirFcr:
       writeFcr(value);
       moved = true;
       break;
-    case lcrReg:
+    case uartRegister::lcr:
       lcr_ = value;
       break;
-    case mcrReg:
+    case uartRegister::mcr:
       moved = writeMcr(value);
       break;
-    case scrReg:
+    case uartRegister::scr:
       scr_ = value;
       break;
     default:  // LSR and MSR: writes are for factory tests on the chip

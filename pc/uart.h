@@ -77,18 +77,6 @@ class Uart final : public PortDevice, public HostSource {
   void receiveError(uint8_t lsrBits);
 
  private:
-  // Register offsets, 8250 datasheet.
-  enum : uint16_t {
-    rbrThr = 0,
-    ierDlm = 1,
-    iirFcr = 2,
-    lcrReg = 3,
-    mcrReg = 4,
-    lsrReg = 5,
-    msrReg = 6,
-    scrReg = 7
-  };
-
   uint8_t readRbr();
   void writeThr(uint8_t value);
   uint8_t readIir();

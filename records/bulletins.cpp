@@ -1,3 +1,4 @@
+// Writing the plain and the ANSI bulletin.
 #include "records/bulletins.h"
 
 #include <cstdarg>
@@ -6,7 +7,7 @@
 #include <string_view>
 
 #include "door/bbs/door_state.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
 #include "pc/control_bytes.h"
 #include "pc/dos_files.h"

@@ -1,7 +1,8 @@
+// The closing screen and the end of the program.
 #include "records/closing_screen.h"
 
 #include "door/bbs/door_state.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/core/output.h"
 #include "pc/machine.h"
 

@@ -1,3 +1,4 @@
+// The save at the end of play: scores, then the play log, then the bulletins.
 #include "records/end_of_play.h"
 
 #include "door/bbs/door_state.h"

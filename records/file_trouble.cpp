@@ -1,3 +1,4 @@
+// Reporting a shared file that could not be read or written.
 #include "records/file_trouble.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Waiting for a shared file's lock without blocking the door.
 #include "records/lock_wait.h"
 
 #include <cerrno>

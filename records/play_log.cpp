@@ -1,3 +1,4 @@
+// The play log qvx.usr: today's rounds per caller, read and written under a lock.
 #include "records/play_log.h"
 
 #include <cerrno>
@@ -8,7 +9,7 @@
 
 #include "codecs/play_log_record.h"
 #include "door/bbs/door_state.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
 #include "game/core/output.h"
 #include "pc/dos_files.h"
@@ -62,16 +63,16 @@ Scan scanLog() {
   }
   std::string_view today = door::fieldText(door::callerInfo.todayDate);
   std::string_view caller = door::fieldText(door::callerInfo.fullName);
-  game::GameState& g = game::gameState;
   bool seenToday = false;
   // A partial record at the end is not looked at.
   for (size_t at = 0; at + playLogRecordSize <= log.size(); at += playLogRecordSize) {
-    g.playLogEntry = decodePlayLogRecord(std::span(log).subspan(at).first<playLogRecordSize>());
-    if (!sameText(g.playLogEntry.date, today)) continue;
+    game::gameState.playLogEntry =
+        decodePlayLogRecord(std::span(log).subspan(at).first<playLogRecordSize>());
+    if (!sameText(game::gameState.playLogEntry.date, today)) continue;
     seenToday = true;
-    if (!sameText(g.playLogEntry.name, caller)) continue;
-    if (g.playLogEntry.rounds >= game::quizConfig.roundsPerDay) return Scan::refused;
-    g.roundsToday = g.playLogEntry.rounds;
+    if (!sameText(game::gameState.playLogEntry.name, caller)) continue;
+    if (game::gameState.playLogEntry.rounds >= game::quizConfig.roundsPerDay) return Scan::refused;
+    game::gameState.roundsToday = game::gameState.playLogEntry.rounds;
   }
   if (!seenToday && !writePlaceholder(1)) return Scan::resetFailed;
   return Scan::play;
@@ -117,10 +118,9 @@ void checkPlayLog() {
       door::doorPrint("\r\nCan't read file QVX.USR");
       endWith("\r\nNotify Sysop of failure");
   }
-  game::GameState& g = game::gameState;
-  g.playLogEntry = PlayLogRecord{};
-  door::copyField(g.playLogEntry.name, door::fieldText(door::callerInfo.fullName));
-  door::copyField(g.playLogEntry.date, door::fieldText(door::callerInfo.todayDate));
+  game::gameState.playLogEntry = PlayLogRecord{};
+  door::copyField(game::gameState.playLogEntry.name, door::fieldText(door::callerInfo.fullName));
+  door::copyField(game::gameState.playLogEntry.date, door::fieldText(door::callerInfo.todayDate));
 }
 
 PlayLogAppend::PlayLogAppend() : lock_(waitForLock(logName)) {
@@ -147,9 +147,8 @@ bool PlayLogAppend::writeRecord(const std::array<uint8_t, playLogRecordSize>& by
 }
 
 void PlayLogAppend::write() {
-  game::GameState& g = game::gameState;
-  g.playLogEntry.rounds = g.roundsToday;
-  if (writeRecord(encodePlayLogRecord(g.playLogEntry))) return;
+  game::gameState.playLogEntry.rounds = game::gameState.roundsToday;
+  if (writeRecord(encodePlayLogRecord(game::gameState.playLogEntry))) return;
   door::doorClearScreen();
   door::doorSetColour(12);
   door::doorPrint("\r\nCan't open file QVX.USR");

@@ -1,3 +1,4 @@
+// The score table: loaded from qvx.scr, shown, sorted and saved under a lock.
 #include "records/score_table.h"
 
 #include <cerrno>
@@ -7,7 +8,7 @@
 #include <utility>
 
 #include "door/bbs/door_state.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
 #include "game/core/output.h"
 #include "pc/machine.h"
@@ -21,6 +22,10 @@
 namespace records {
 
 ScoreTable scoreTable;
+
+void resetRecords() {
+  scoreTable = ScoreTable{};
+}
 
 namespace {
 
@@ -66,26 +71,25 @@ TableRead readTable(Found found) {
   std::vector<uint8_t> file;
   SharedRead read = readSharedFile(scoreFile, file);
   if (read == SharedRead::failed) return TableRead::failed;
-  ScoreTable& t = scoreTable;
-  t.slots.clear();
+  scoreTable.slots.clear();
   if (read == SharedRead::missing) {
-    t.slots.push_back(newCallerRecord());
-    t.callerIndex = 0;
+    scoreTable.slots.push_back(newCallerRecord());
+    scoreTable.callerIndex = 0;
     return TableRead::missing;
   }
   door::doorSetColour(15);
   bool callerFound = false;
   for (size_t at = 0; at + scoreRecordSize <= file.size(); at += scoreRecordSize) {
-    t.slots.push_back(decodeScoreRecord(std::span(file).subspan(at, scoreRecordSize)));
-    const ScoreRecord& r = t.slots.back();
+    scoreTable.slots.push_back(decodeScoreRecord(std::span(file).subspan(at, scoreRecordSize)));
+    const ScoreRecord& r = scoreTable.slots.back();
     if (door::fieldText(r.name) != callerName()) continue;
     callerFound = true;
-    t.callerIndex = t.slots.size() - 1;
+    scoreTable.callerIndex = scoreTable.slots.size() - 1;
     found(r);
   }
   if (!callerFound) {
-    t.callerIndex = t.slots.size();
-    t.slots.push_back(newCallerRecord());
+    scoreTable.callerIndex = scoreTable.slots.size();
+    scoreTable.slots.push_back(newCallerRecord());
     game::gameState.nextQuestion = 1;
   }
   return TableRead::opened;
@@ -94,11 +98,10 @@ TableRead readTable(Found found) {
 }  // namespace
 
 void loadScoreTable() {
-  game::GameState& g = game::gameState;
   TableRead read = readTable([&](const ScoreRecord& r) {
     printTotalAt(callerRow, r.total);
-    g.callerTotal = r.total;
-    g.nextQuestion = uint16_t(r.nextQuestion);
+    game::gameState.callerTotal = r.total;
+    game::gameState.nextQuestion = uint16_t(r.nextQuestion);
   });
   if (read == TableRead::failed) {
     // A total read from a partial table would be saved over the caller's own.
@@ -106,17 +109,17 @@ void loadScoreTable() {
     showClosingScreen();
   }
   if (read == TableRead::missing) {
-    g.nextQuestion = 1;
+    game::gameState.nextQuestion = 1;
     return;
   }
   printTotalAt(leaderRow, scoreTable.slots[0].total);
 }
 
 void showScorePanel() {
-  game::GameState& g = game::gameState;
   door::doorSetColour(15);
-  printTotalAt(callerRow, g.callerTotal);
-  printTotalAt(leaderRow, scoreTable.callerIndex == 0 ? g.callerTotal : scoreTable.slots[0].total);
+  printTotalAt(callerRow, game::gameState.callerTotal);
+  printTotalAt(leaderRow, scoreTable.callerIndex == 0 ? game::gameState.callerTotal
+                                                      : scoreTable.slots[0].total);
 }
 
 bool reloadScoreTable() {

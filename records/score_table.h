@@ -22,6 +22,10 @@ struct ScoreTable {
 };
 extern ScoreTable scoreTable;
 
+// The records' single instances back to program start (tests run many
+// visits in one process).
+void resetRecords();
+
 // A file that cannot be trusted ends the door.
 void loadScoreTable();
 void showScorePanel();

@@ -1,3 +1,4 @@
+// Opening and reading a file that nodes share, trusting only what is sure.
 #include "records/shared_file.h"
 
 #include <cerrno>

@@ -1,10 +1,12 @@
+// The top-score screen, paged.
 #include "records/top_scores.h"
 
 #include <string>
 
 #include "door/bbs/door_state.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/keys.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/core/output.h"
 #include "pc/control_bytes.h"
 #include "records/bulletins.h"

@@ -1,3 +1,4 @@
+// Loading and saving qvx.cfg for quizsetup.
 #include "setup/config_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// quizsetup's menu of the record's seven items.
 #include "setup/setup_menu.h"
 
 #include <algorithm>

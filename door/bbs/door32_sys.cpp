@@ -14,6 +14,7 @@
 #include "door/bbs/door_state.h"
 #include "door/bbs/drop_file_lines.h"
 #include "door/bbs/drop_files.h"
+#include "door/bbs/start_codes.h"
 #include "door/bbs/time_keeping.h"
 #include "pc/dos_files.h"
 
@@ -70,29 +71,28 @@ bool isBlank(std::string_view text) {
 }
 
 void readLine(const Door32Lines& lines) {
-  CallerInfo& c = callerInfo;
-  c.commType = commTypeOf(textToInteger(lines[commTypeLine]));
-  c.commHandle = textToInteger(lines[handleLine]);
-  if (c.commType == CommType::local) {
-    c.portNumber = 0;
-    copyField(c.baudText, kLocal);
+  callerInfo.commType = commTypeOf(textToInteger(lines[commTypeLine]));
+  callerInfo.commHandle = textToInteger(lines[handleLine]);
+  if (callerInfo.commType == CommType::local) {
+    callerInfo.portNumber = 0;
+    copyField(callerInfo.baudText, kLocal);
   } else {
-    c.portNumber = kDoor32Port;
-    copyDropFileText(c.baudText, lines[baudLine]);
+    callerInfo.portNumber = kDoor32Port;
+    copyDropFileText(callerInfo.baudText, lines[baudLine]);
   }
 }
 
 void readCaller(const Door32Lines& lines) {
-  CallerInfo& c = callerInfo;
-  c.recordNumber = uint16_t(textToInteger(lines[recordLine]));
+  callerInfo.recordNumber = uint16_t(textToInteger(lines[recordLine]));
   const std::string_view alias = lines[aliasLine];
-  copyDropFileText(c.fullName, isBlank(alias) ? lines[realNameLine] : alias);
+  copyDropFileText(callerInfo.fullName, isBlank(alias) ? lines[realNameLine] : alias);
   setFirstNameFromFullName();
-  copyDropFileText(c.securityText, lines[securityLine]);
-  c.minutesLeft = int16_t(textToInteger(lines[minutesLine]));
-  copyDropFileText(c.nodeText, pc::withoutControlBytes(lines[nodeLine]).substr(0, kNodeWidth));
+  copyDropFileText(callerInfo.securityText, lines[securityLine]);
+  callerInfo.minutesLeft = int16_t(textToInteger(lines[minutesLine]));
+  copyDropFileText(callerInfo.nodeText,
+                   pc::withoutControlBytes(lines[nodeLine]).substr(0, kNodeWidth));
   if (textToInteger(lines[emulationLine]) != kAsciiEmulation) {
-    c.graphicsFlag = 1;
+    callerInfo.graphicsFlag = 1;
     doorState.callerAnsi = 1;
     doorState.callerColour = 1;
   }
@@ -102,16 +102,16 @@ void readCaller(const Door32Lines& lines) {
 
 uint16_t readDoor32Sys(const char* path) {
   std::optional<pc::DosFile> file = pc::DosFile::open(path, pc::OpenMode::read);
-  if (!file) return 1;
+  if (!file) return dropFileNotOpened;
 
   const long length = file->length() > 0 ? file->length() : 0;
   std::vector<char> buffer;
   try {
     buffer.resize(size_t(length));
   } catch (const std::bad_alloc&) {
-    return 9;
+    return outOfMemory;
   } catch (const std::length_error&) {
-    return 9;
+    return outOfMemory;
   }
   long got = file->seek(0) ? file->read(buffer.data(), size_t(length)) : -1;
   if (got < 0) got = 0;  // a failed read: an empty file
@@ -125,7 +125,7 @@ uint16_t readDoor32Sys(const char* path) {
   char now[9];
   readClock(now);
   copyField(callerInfo.logonTime, std::string_view(now, 5));
-  return 0;
+  return startedOk;
 }
 
 }  // namespace door

@@ -12,6 +12,7 @@
 
 #include "pc/control_bytes.h"
 #include "pc/dos_files.h"
+#include "pc/registers.h"
 
 namespace door {
 
@@ -68,6 +69,66 @@ struct DropFileImage {
   bool held() const { return file.has_value(); }
 };
 
+// The clock-tick handler's counters, for the status of a call and for tests.
+struct TickCounters {
+  uint16_t tickCount = 0;
+  uint16_t carrierCountdown = 10;
+  uint16_t carrierMisses = 0;
+  uint8_t refreshSeconds = 0;
+  uint8_t idleSeconds = 0;
+  uint8_t idleMinutes = 0;
+  uint8_t warningMinute = 2;
+  uint8_t limitMinute = 5;
+  uint16_t speakerOn = 0;
+  uint16_t speakerTicks = 4;
+};
+
+// Wired at door start from the layers above the key poll: the sysop's keys
+// (true when a key was taken) and the status-line redraw.
+struct KeyHooks {
+  bool (*sysopKey)(uint16_t key) = nullptr;
+  void (*statusRefresh)() = nullptr;
+};
+
+// Wired at door start from the layers above the serial side: the receive
+// side restarts the caller's idle count, and the serial waits poll the keys
+// (the caller's Ctrl-K among them).
+struct SerialHooks {
+  void (*byteReceived)() = nullptr;
+  uint16_t (*keyIs)(uint16_t key) = nullptr;  // 1 when the next key is key
+};
+
+// Bytes handed to the transmitter at a time when the UART has a FIFO.
+constexpr uint16_t fifoTxBurst = 15;
+
+constexpr uint16_t rxSize = 128;
+constexpr uint16_t txSize = 2048;
+
+// The directly driven UART's receive ring and transmit queue, and the
+// registers it had before the door opened it.
+struct UartQueues {
+  uint8_t rx[rxSize] = {};
+  uint16_t rxHead = 0, rxTail = 0, rxCount = 0;
+  uint8_t tx[txSize] = {};
+  uint16_t txHead = 0, txTail = 0, txCount = 0;
+  uint8_t ierShadow = 0x0D;
+  uint8_t resumePending = 0;
+  // Taken at open, given back at close.
+  uint8_t savedLcr = 0, savedMcr = 0, savedMask = 0;
+  bool fifoFound = false;
+};
+
+// The vectors the door hooks, as they were before: chained to while the door
+// runs and given back when it ends.
+struct SavedVectors {
+  pc::Handler tick;       // 08h
+  pc::Handler video;      // 10h
+  pc::Handler dos;        // 21h
+  pc::Handler ctrlBreak;  // 23h
+  pc::Handler uart;       // the UART's IRQ
+};
+
+// Every flag here is 0 or 1 and is tested as a truth value.
 struct DoorState {
   DropFileKind dropFileKind = DropFileKind::none;
   DropFileImage dropFileImage;
@@ -110,10 +171,17 @@ struct DoorState {
   char commandLine[128] = {};
   char paramBuffer[128] = {};
   uint16_t paramStarted = 0;
+  char* paramScan = nullptr;  // where the word scan of commandLine goes on
   uint8_t echoMask = 0;
+  KeyHooks keyHooks;
+  SerialHooks serialHooks;
 
   // Clock tick.
   uint16_t tickSuspended = 0;
+  TickCounters ticks;
+
+  // The DOS shell: the local colour to come back to.
+  uint8_t shellAttribute = 0x07;
 
   // Status line.
   uint16_t statusPage = 1;
@@ -140,6 +208,9 @@ struct DoorState {
   uint8_t xoffHeld = 0;
   uint8_t rtsHeld = 0;
   uint16_t drainRounds = 100;
+  UartQueues uart;
+
+  SavedVectors savedVectors;
 
   // The text-file display's work buffer, allocated by doorStart.
   std::vector<uint8_t> fileBuffer;

@@ -1,9 +1,11 @@
 // Readers of the BBS drop files. Each fills callerInfo and doorState from the
-// file at path and returns 0, 1 (cannot be opened), 2 (cannot be read, too
-// short, or names nobody) or 9 (no memory).
+// file at path and returns startedOk, dropFileNotOpened, dropFileNotRead
+// (cannot be read, too short, or names nobody) or outOfMemory.
 #pragma once
 
 #include <cstdint>
+
+#include "door/bbs/start_codes.h"
 
 namespace door {
 
@@ -28,7 +30,7 @@ uint16_t readPcboardSys(const char* path);
 namespace door {
 
 // DOOR32.SYS: eleven lines, LF or CR LF ended; more lines are not read.
-// Returns 0, 1 (cannot be opened) or 9 (no memory).
+// Returns startedOk, dropFileNotOpened or outOfMemory.
 uint16_t readDoor32Sys(const char* path);
 
 }  // namespace door

@@ -9,14 +9,15 @@
 
 #include "door/bbs/door_state.h"
 #include "door/bbs/drop_files.h"
+#include "door/bbs/pcboard_layout.h"
+#include "door/bbs/start_codes.h"
 
 namespace door {
 namespace {
 
 using Image = std::vector<uint8_t>;
 
-constexpr size_t shortestOld = 128;
-constexpr size_t shortestNew = 129;
+using pcboard::shortestNew, pcboard::shortestOld;
 
 uint16_t flagWord(const Image& b, size_t at) { return b[at] & 1; }
 uint16_t word(const Image& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
@@ -33,7 +34,7 @@ std::string textField(const Image& b, size_t at, size_t n) {
 std::string nameField(const Image& b, size_t at) {
   std::string text;
   int blanksSeen = 0;
-  for (size_t i = 0; i < 25; ++i) {
+  for (size_t i = 0; i < pcboard::nameWidth; ++i) {
     if (b[at + i] == ' ' && ++blanksSeen == 3) break;
     text += char(b[at + i]);
   }
@@ -66,11 +67,15 @@ long mbfInteger(const Image& b, size_t at, long low, long high) {
 }
 
 bool namesNobody(const Image& b) {
-  for (size_t i = 9; i < 29; ++i) {
+  for (size_t i = pcboard::nobodyFirst; i < pcboard::nobodyEnd; ++i) {
     if (b[i] != ' ') return false;
   }
   return true;
 }
+
+constexpr uint16_t neverAskedColour = 0x0037;  // the older layout's colour word, "7 "
+constexpr uint8_t neverAskedGraphics = '7';
+constexpr uint8_t wideNode = 0xFF;
 
 void takeColour(uint16_t colour) {
   doorState.callerColour = colour;
@@ -79,72 +84,75 @@ void takeColour(uint16_t colour) {
 
 uint16_t readOldLayout(const Image& b) {
   doorState.dropFileKind = DropFileKind::pcboardOld;
-  std::string baud = textField(b, 10, 4);
+  namespace at = pcboard::old;
+  std::string baud = textField(b, at::baudText, at::baudWidth);
   bool local = !baud.empty() && baud[0] == 'L';
   if (local) baud += 'l';
   copyDropFileText(callerInfo.baudText, baud);
   callerInfo.portNumber = local ? 0 : 1;
-  copyDropFileText(callerInfo.fullName, nameField(b, 14));
-  if (b[41] == ' ') return 2;
-  copyDropFileText(callerInfo.firstName, textField(b, 41, 15));
-  if (word(b, 56) != 0x0037) takeColour(b[56] & 1);
-  callerInfo.recordNumber = word(b, 70);
-  callerInfo.minutesAllowed = uint16_t(mbfInteger(b, 76, 0, mostSecondsAllowed) / secondsPerMinute);
-  copyDropFileText(callerInfo.logonTime, textField(b, 84, 5));
-  callerInfo.timeCredit = word(b, 119);
-  callerInfo.errorCorrected = b[125] & 1;
+  copyDropFileText(callerInfo.fullName, nameField(b, at::fullName));
+  if (b[at::firstName] == ' ') return dropFileNotRead;
+  copyDropFileText(callerInfo.firstName, textField(b, at::firstName, pcboard::firstNameWidth));
+  if (word(b, at::colour) != neverAskedColour) takeColour(b[at::colour] & 1);
+  callerInfo.recordNumber = word(b, at::recordNumber);
+  callerInfo.minutesAllowed =
+      uint16_t(mbfInteger(b, at::secondsAllowed, 0, mostSecondsAllowed) / secondsPerMinute);
+  copyDropFileText(callerInfo.logonTime, textField(b, at::logonTime, pcboard::timeWidth));
+  callerInfo.timeCredit = word(b, at::timeCredit);
+  callerInfo.errorCorrected = b[at::errorCorrected] & 1;
   copyField(callerInfo.nodeText, " ");
-  return 0;
+  return startedOk;
 }
 
 uint16_t readNewLayout(const Image& b) {
   doorState.dropFileKind = DropFileKind::pcboardNew;
-  callerInfo.errorCorrected = b[9] & 1;
-  if (b[11] != '7') takeColour(b[11] & 1);
-  copyDropFileText(callerInfo.dteText, textField(b, 13, 5));
-  copyDropFileText(callerInfo.baudText, textField(b, 18, 5));
-  callerInfo.recordNumber = word(b, 23);
-  if (b[25] == ' ') return 2;
-  copyDropFileText(callerInfo.firstName, textField(b, 25, 15));
-  copyDropFileText(callerInfo.logonTime, textField(b, 56, 5));
-  callerInfo.timeCredit = word(b, 78);
-  copyDropFileText(callerInfo.fullName, nameField(b, 84));
-  callerInfo.minutesLeft = int16_t(word(b, 109));
+  namespace at = pcboard::newer;
+  callerInfo.errorCorrected = b[at::errorCorrected] & 1;
+  if (b[at::graphics] != neverAskedGraphics) takeColour(b[at::graphics] & 1);
+  copyDropFileText(callerInfo.dteText, textField(b, at::dteText, pcboard::speedWidth));
+  copyDropFileText(callerInfo.baudText, textField(b, at::baudText, pcboard::speedWidth));
+  callerInfo.recordNumber = word(b, at::recordNumber);
+  if (b[at::firstName] == ' ') return dropFileNotRead;
+  copyDropFileText(callerInfo.firstName, textField(b, at::firstName, pcboard::firstNameWidth));
+  copyDropFileText(callerInfo.logonTime, textField(b, at::logonTime, pcboard::timeWidth));
+  callerInfo.timeCredit = word(b, at::timeCredit);
+  copyDropFileText(callerInfo.fullName, nameField(b, at::fullName));
+  callerInfo.minutesLeft = int16_t(word(b, at::minutesLeft));
   // Node FFh: the number is the word at the end of the file, kept whole.
-  unsigned node = b[111] == 0xFF ? word(b, b.size() - 2) : b[111];
+  unsigned node = b[at::node] == wideNode ? word(b, b.size() - 2) : b[at::node];
   copyField(callerInfo.nodeText, std::to_string(node));
-  copyDropFileText(callerInfo.eventTime, textField(b, 112, 5));
-  callerInfo.eventActive = b[117] & 1;
-  callerInfo.eventSlides = b[119] & 1;
-  callerInfo.portNumber = uint16_t(b[125] - '0');
-  doorState.callerAnsi |= b[128] & 1;
-  callerInfo.graphicsFlag |= b[128] & 1;
-  return 0;
+  copyDropFileText(callerInfo.eventTime, textField(b, at::eventTime, pcboard::timeWidth));
+  callerInfo.eventActive = b[at::eventActive] & 1;
+  callerInfo.eventSlides = b[at::eventSlides] & 1;
+  callerInfo.portNumber = uint16_t(b[at::comPort] - '0');
+  doorState.callerAnsi |= b[at::ansi] & 1;
+  callerInfo.graphicsFlag |= b[at::ansi] & 1;
+  return startedOk;
 }
 
 }  // namespace
 
 uint16_t readPcboardSys(const char* path) {
   auto file = pc::DosFile::open(path, pc::OpenMode::readWrite, pc::Sharing::denyAll);
-  if (!file) return 1;
+  if (!file) return dropFileNotOpened;
   DropFileImage& image = doorState.dropFileImage;
   try {
     image.bytes.assign(size_t(std::max(file->length(), 0L)), 0);
   } catch (const std::bad_alloc&) {
-    return 9;
+    return outOfMemory;
   }
   long got = file->read(image.bytes.data(), image.bytes.size());
-  bool newer = got > 114 && image.bytes[114] == ':';
-  if (got < long(newer ? shortestNew : shortestOld)) return 2;
+  bool newer = got > long(pcboard::newerLayoutMark) && image.bytes[pcboard::newerLayoutMark] == ':';
+  if (got < long(newer ? shortestNew : shortestOld)) return dropFileNotRead;
   file->seek(0);
   image.file = std::move(file);
 
   const Image& b = image.bytes;
-  doorState.localDisplay = flagWord(b, 0);
-  doorState.printerOn = flagWord(b, 2);
-  doorState.pageBell = flagWord(b, 4);
-  doorState.callerAlarm = flagWord(b, 6);
-  if (namesNobody(b)) return 2;
+  doorState.localDisplay = flagWord(b, pcboard::displayFlag);
+  doorState.printerOn = flagWord(b, pcboard::printerFlag);
+  doorState.pageBell = flagWord(b, pcboard::pageBellFlag);
+  doorState.callerAlarm = flagWord(b, pcboard::callerAlarmFlag);
+  if (namesNobody(b)) return dropFileNotRead;
   return newer ? readNewLayout(b) : readOldLayout(b);
 }
 

@@ -13,6 +13,7 @@
 #include "door/bbs/door_state.h"
 #include "door/bbs/drop_file_lines.h"
 #include "door/bbs/drop_files.h"
+#include "door/bbs/start_codes.h"
 #include "door/bbs/time_keeping.h"
 #include "pc/dos_files.h"
 
@@ -164,29 +165,28 @@ std::span<const LineStep> layoutOf(DropFileKind kind) {
 }
 
 void storeText(Field field, std::string_view text) {
-  CallerInfo& c = callerInfo;
   switch (field) {
     case Field::fullName:
-      copyDropFileText(c.fullName, text);
+      copyDropFileText(callerInfo.fullName, text);
       setFirstNameFromFullName();
       break;
     case Field::boardName:
-      copyDropFileText(c.boardName, text);
+      copyDropFileText(callerInfo.boardName, text);
       break;
     case Field::city:
-      copyDropFileText(c.city, text);
+      copyDropFileText(callerInfo.city, text);
       break;
     case Field::nodeText:
-      copyDropFileText(c.nodeText, text);
+      copyDropFileText(callerInfo.nodeText, text);
       break;
     case Field::dteText:
-      copyDropFileText(c.dteText, text);
+      copyDropFileText(callerInfo.dteText, text);
       break;
     case Field::securityText:
-      copyDropFileText(c.securityText, text);
+      copyDropFileText(callerInfo.securityText, text);
       break;
     case Field::eventTime:
-      copyDropFileText(c.eventTime, text);
+      copyDropFileText(callerInfo.eventTime, text);
       break;
     default:
       break;
@@ -194,26 +194,25 @@ void storeText(Field field, std::string_view text) {
 }
 
 void storeNumber(Field field, int32_t value) {
-  CallerInfo& c = callerInfo;
   switch (field) {
     case Field::minutesLeft:
-      c.minutesLeft = int16_t(value);
+      callerInfo.minutesLeft = int16_t(value);
       break;
     case Field::pageLength:
-      c.pageLength = uint8_t(value);
+      callerInfo.pageLength = uint8_t(value);
       break;
     case Field::recordNumber:
-      c.recordNumber = uint16_t(value);
+      callerInfo.recordNumber = uint16_t(value);
       break;
     case Field::timeCredit:
-      c.timeCredit = uint16_t(value);
+      callerInfo.timeCredit = uint16_t(value);
       break;
     case Field::graphicsValue: {
       // Bit 0: ANSI graphics; bit 1: colour, which needs ANSI as well.
       const uint16_t ansi = value & 1;
       const uint16_t colour = (value >> 1) & 1;
       doorState.callerAnsi |= ansi | colour;
-      c.graphicsFlag |= ansi;
+      callerInfo.graphicsFlag |= ansi;
       doorState.callerColour = colour;
       break;
     }
@@ -337,20 +336,20 @@ void setFirstNameFromFullName() {
 
 uint16_t readTextDropFile(const char* path) {
   std::optional<pc::DosFile> file = pc::DosFile::open(path, pc::OpenMode::read);
-  if (!file) return 1;
+  if (!file) return dropFileNotOpened;
 
   const long length = file->length() > 0 ? file->length() : 0;
   std::vector<char> buffer;
   try {
     buffer.resize(size_t(length) + 2);
   } catch (const std::bad_alloc&) {
-    return 9;
+    return outOfMemory;
   } catch (const std::length_error&) {
-    return 9;
+    return outOfMemory;
   }
 
   long got = file->seek(0) ? file->read(buffer.data(), size_t(length)) : -1;
-  if (got == 1) return 2;
+  if (got == 1) return dropFileNotRead;
   if (got < 0) got = 0;  // a failed read: an empty file
 
   const DropFileLines split = splitDropFileLines(buffer, size_t(got));
@@ -362,7 +361,7 @@ uint16_t readTextDropFile(const char* path) {
   char now[9];
   readClock(now);
   copyField(callerInfo.logonTime, std::string_view(now, 5));
-  return 0;
+  return startedOk;
 }
 
 }  // namespace door

@@ -8,6 +8,7 @@
 
 #include "door/bbs/door_state.h"
 #include "door/bbs/drop_file_lines.h"
+#include "door/bbs/pcboard_layout.h"
 #include "pc/machine.h"
 #include "pc/registers.h"
 
@@ -15,7 +16,7 @@ namespace door {
 namespace {
 
 constexpr int kMinutesPerDay = 1440;
-constexpr size_t kMinutesLeftOffset = 109;  // newer PCBOARD.SYS: minutes left, a word
+constexpr size_t kMinutesLeftOffset = pcboard::newer::minutesLeft;  // a word
 
 // DOS int 21h functions.
 constexpr uint8_t kGetDate = 0x2A;  // CX year, DH month, DL day
@@ -104,8 +105,8 @@ void timeCheck() {
 }
 
 bool applyEventAdjustment() {
-  if (doorState.dropFileKind != DropFileKind::pcboardNew || callerInfo.eventActive != 1 ||
-      callerInfo.eventSlides == 1) {
+  if (doorState.dropFileKind != DropFileKind::pcboardNew || !callerInfo.eventActive ||
+      callerInfo.eventSlides) {
     return false;
   }
   const uint16_t e = minutesToEvent();

@@ -1,38 +1,54 @@
+// The serial operations as calls of an int 14h driver.
 #include "door/serial/driver_calls.h"
 
 #include "door/bbs/door_state.h"
 #include "door/serial/serial_hooks.h"
+#include "pc/int14_functions.h"
 #include "pc/machine.h"
 
 namespace door {
 namespace {
 
-constexpr uint8_t fossilSend = 0x01, receive = 0x02, status = 0x03, dtr = 0x06, flush = 0x08,
-                  peek = 0x0C, breakCheck = 0x10;
-constexpr uint8_t digiCarrier = 0x05, digiWaiting = 0x0A, digiDropDtr = 0x0B, digiOutputFree = 0x12,
-                  digiRaiseDtr = 0x13;
-constexpr uint8_t roomToSend = 0x20;  // AH of the status call
-constexpr uint8_t digiTimeOut = 0x80;  // AH of the send call
+// Functions both drivers number alike, and each driver's own.
+constexpr uint8_t fossilSend = pc::fossil::transmit, receive = pc::fossil::receive,
+                  status = pc::fossil::status, dtr = pc::fossil::controlDtr,
+                  flush = pc::fossil::flushOutput, peek = pc::fossil::peek,
+                  breakCheck = pc::fossil::breakControl;
+constexpr uint8_t digiCarrier = pc::digi::modemLines, digiWaiting = pc::digi::countReceived,
+                  digiDropDtr = pc::digi::dropDtr, digiOutputFree = pc::digi::outputFree,
+                  digiRaiseDtr = pc::digi::raiseDtr;
+static_assert(pc::digi::send == fossilSend && pc::digi::receive == receive &&
+              pc::digi::status == status);
+constexpr uint8_t roomToSend = pc::int14RoomToSend;  // AH of the status call
+constexpr uint8_t digiTimeOut = pc::int14TimedOut;   // AH of the send call
+constexpr uint8_t dtrBit = pc::digi::dtrBit;         // "DIGI": AL of the status call
+// The carrier bit of the modem lines (AL).
+constexpr uint8_t carrierBit = pc::int14CarrierDetect;
+// AL of the FOSSIL's break control: checking on, the transmitter stopped.
+constexpr uint8_t checkBreaks = pc::fossil::checkBreaks,
+                  stopTransmitter = pc::fossil::stopTransmitter;
+// A FOSSIL's release is the function after the one that initialised it.
+constexpr uint16_t releaseAfterInit = 0x0100;
 
 bool fossil() { return doorState.portMode == PortMode::fossilMode; }
 
 }  // namespace
 
 uint16_t lineStatusOf(uint8_t lines) {
-  doorState.dsrState = (lines >> 5) & 1;
-  bool cts = lines & 0x10;
-  bool dcd = lines & 0x80;
+  doorState.dsrState = (lines & pc::int14DataSetReady) ? 1 : 0;
+  bool cts = lines & pc::int14ClearToSend;
+  bool dcd = lines & pc::int14CarrierDetect;
   doorState.ctsLow = !cts;
   doorState.dcdState = dcd;
-  if (!dcd) return (!cts || doorState.carrierCheck == 1) ? 3 : 0;
-  return cts ? 0 : 1;
+  if (!dcd) return (!cts || doorState.carrierCheck) ? lineCarrierGone : lineFine;
+  return cts ? lineFine : lineCtsLow;
 }
 
 uint16_t int14(uint16_t ax, uint16_t dx, pc::Registers* out) {
   pc::Registers r;
   r.ax = ax;
   r.dx = dx;
-  pc::intr(0x14, r);
+  pc::intr(pc::serialVector, r);
   if (out) *out = r;
   return r.ax;
 }
@@ -58,7 +74,7 @@ void driverSendString(const char* text) {
     // The "DIGI" driver times out while its buffer is full: the same byte
     // again, after a pause, until it is taken or the door must end.
     while ((driverCall(fossilSend, uint8_t(*p)) >> 8) & digiTimeOut) {
-      if (doorState.doorExit == 1) return;
+      if (doorState.doorExit) return;
       pc::idle();
     }
   }
@@ -81,7 +97,7 @@ void driverRaiseDtr() {
     doorState.dtrState = 1;
   } else {
     driverCall(digiRaiseDtr);
-    doorState.dtrState = driverCall(status) & 1;
+    doorState.dtrState = driverCall(status) & dtrBit;
   }
 }
 
@@ -91,34 +107,35 @@ void driverDropDtr() {
     doorState.dtrState = 0;
   } else {
     driverCall(digiDropDtr);
-    doorState.dtrState = driverCall(status) & 1;
+    doorState.dtrState = driverCall(status) & dtrBit;
   }
 }
 
 uint16_t driverLineStatus() { return lineStatusOf(driverCall(status) & 0xFF); }
 
 bool driverCarrier() {
-  return (fossil() ? driverCall(status) : driverCall(digiCarrier, 0)) & 0x80;
+  return (fossil() ? driverCall(status) : driverCall(digiCarrier, pc::digi::modemLinesRequest)) &
+         carrierBit;
 }
 
 void driverAbortCheck(bool on) {
-  if (fossil()) driverCall(breakCheck, on ? 1 : 0);
+  if (fossil()) driverCall(breakCheck, on ? checkBreaks : 0);
 }
 
 uint16_t driverAbortPoll() {
   if (!fossil()) return doorState.outputAbort;
   doorState.outputAbort = driverCall(breakCheck, 0);
-  if (doorState.outputAbort != 0) driverCall(breakCheck, 2);
+  if (doorState.outputAbort) driverCall(breakCheck, stopTransmitter);
   return doorState.outputAbort;
 }
 
 void driverRelease() {
   if (fossil()) {
     driverCall(flush);
-    int14(uint16_t(doorState.fossilInitCall + 0x0100), callerInfo.portNumber);
+    int14(uint16_t(doorState.fossilInitCall + releaseAfterInit), callerInfo.portNumber);
     return;
   }
-  while (driverCall(digiOutputFree) < doorState.digiBaseline && doorState.doorExit != 1) pc::idle();
+  while (driverCall(digiOutputFree) < doorState.digiBaseline && !doorState.doorExit) pc::idle();
 }
 
 }  // namespace door

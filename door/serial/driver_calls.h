@@ -10,9 +10,14 @@ namespace door {
 
 // One call of interrupt 14h; its AX, and all its registers when out is given.
 uint16_t int14(uint16_t ax, uint16_t dx, pc::Registers* out = nullptr);
+// The line's state as the port reports it: bit 0 the line takes no bytes now,
+// bit 1 the carrier is gone as well.
+constexpr uint16_t lineFine = 0;
+constexpr uint16_t lineCtsLow = 1;
+constexpr uint16_t lineCarrierGone = 3;
 // The modem lines (CTS bit 4, DSR bit 5, DCD bit 7, as the UART's MSR and
-// the drivers' status give them) into ctsLow, dsrState and dcdState: 0 fine,
-// 1 CTS low, 3 carrier gone.
+// the drivers' status give them) into ctsLow, dsrState and dcdState; the
+// line's state.
 uint16_t lineStatusOf(uint8_t lines);
 uint16_t driverCall(uint8_t function, uint8_t al = 0);
 

@@ -6,14 +6,22 @@
 #include <string>
 
 #include "door/bbs/door_state.h"
+#include "door/bbs/start_codes.h"
 #include "door/serial/driver_calls.h"
 #include "door/serial/serial.h"
+#include "pc/int14_functions.h"
 #include "pc/machine.h"
 
 namespace door {
 namespace {
 
-constexpr uint16_t fossilSignature = 0x1954;
+constexpr uint16_t fossilSignature = pc::fossil::signature;
+// AX of the calls that find and open a driver.
+constexpr uint16_t fossilInitialise = pc::fossil::initialise << 8;
+constexpr uint16_t digiAskName = pc::digi::name << 8 | pc::digi::nameRequest;
+constexpr uint16_t digiOpen = pc::digi::open << 8 | pc::digi::openRequest;
+constexpr uint16_t digiPrepare = pc::digi::prepare << 8;
+constexpr uint16_t digiOutputFree = pc::digi::outputFree << 8;
 
 uint16_t refuse(uint16_t code) {
   doorState.localLogin = 1;
@@ -23,31 +31,32 @@ uint16_t refuse(uint16_t code) {
 uint16_t checkFossil(char portDigit) {
   callerInfo.portNumber = uint16_t(portDigit - '0' - 1);
   if (int14(doorState.fossilInitCall, callerInfo.portNumber) != fossilSignature) {
-    doorState.fossilInitCall = 0x0400;
-    if (int14(0x0400, callerInfo.portNumber) != fossilSignature) return refuse(7);
+    doorState.fossilInitCall = fossilInitialise;
+    if (int14(fossilInitialise, callerInfo.portNumber) != fossilSignature)
+      return refuse(driverMissing);
   }
   doorState.portMode = PortMode::fossilMode;
   doorState.portOpen = 1;
-  return 0;
+  return startedOk;
 }
 
 uint16_t checkDigi(char portDigit) {
   callerInfo.portNumber = uint16_t(portDigit - '0');
   pc::Registers answer;
-  int14(0x06FF, callerInfo.portNumber, &answer);
+  int14(digiAskName, callerInfo.portNumber, &answer);
   std::string name;
   if (const char* p = static_cast<const char*>(answer.esbx)) {
     while (name.size() < 4 && p[name.size()] != '\0' && p[name.size()] != ' ') {
       name += p[name.size()];
     }
   }
-  if (name.find("DIGI") == std::string::npos) return refuse(7);
-  int14(0x2001, callerInfo.portNumber);
-  int14(0x0900, callerInfo.portNumber);
-  doorState.digiBaseline = int14(0x1200, callerInfo.portNumber);
+  if (name.find("DIGI") == std::string::npos) return refuse(driverMissing);
+  int14(digiOpen, callerInfo.portNumber);
+  int14(digiPrepare, callerInfo.portNumber);
+  doorState.digiBaseline = int14(digiOutputFree, callerInfo.portNumber);
   doorState.portMode = PortMode::digiMode;
   doorState.portOpen = 1;
-  return 0;
+  return startedOk;
 }
 
 int hexValue(char c) {
@@ -70,14 +79,14 @@ uint16_t explicitUart(const std::string& base, const std::string& irqText) {
     irq = irq * 10 + (c - '0');
     digits = true;
   }
-  if (!digits || irq > 7) return refuse(6);
+  if (!digits || irq > 7) return refuse(portSettingMalformed);
   doorState.uartBase = uint16_t(address);
   doorState.uartIrq = uint8_t(irq);
   doorState.uartVector = uint8_t(irq + 8);
   doorState.irqMask = uint8_t(1u << irq);
   doorState.explicitPort = 1;
   doorState.localLogin = 0;
-  return 0;
+  return startedOk;
 }
 
 }  // namespace
@@ -85,11 +94,11 @@ uint16_t explicitUart(const std::string& base, const std::string& irqText) {
 uint16_t parsePortSetting(const char* option) {
   std::string text(option, strnlen(option, 15));
   for (char& c : text) c = char(std::toupper(uint8_t(c)));
-  if (text.find("PORT") == std::string::npos) return 0;
+  if (text.find("PORT") == std::string::npos) return startedOk;
 
   size_t colons = 0;
   for (size_t i = 0; i < text.size() && i < 12; ++i) colons += text[i] == ':';
-  if (colons != 2) return refuse(6);
+  if (colons != 2) return refuse(portSettingMalformed);
 
   size_t second = text.find(':', text.find(':') + 1);
   std::string a;

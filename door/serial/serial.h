@@ -7,7 +7,8 @@
 
 namespace door {
 
-// The sysop's optional PORT:a:b text: 0, 6 (malformed) or 7 (driver missing).
+// The sysop's optional PORT:a:b text: startedOk, portSettingMalformed or
+// driverMissing (door/bbs/start_codes.h).
 uint16_t parsePortSetting(const char* option);
 // The door's start-up opens and closes the port together with the door's
 // interrupt vectors (door/start/door_port.h).

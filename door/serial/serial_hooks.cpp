@@ -1,15 +1,16 @@
+// The serial side's calls into the layers above, through the hooks the start-up installs.
 #include "door/serial/serial_hooks.h"
+
+#include "door/bbs/door_state.h"
 
 namespace door {
 
-SerialHooks serialHooks;
-
 void hookByteReceived() {
-  if (serialHooks.byteReceived) serialHooks.byteReceived();
+  if (doorState.serialHooks.byteReceived) doorState.serialHooks.byteReceived();
 }
 
 uint16_t hookKeyIs(uint16_t key) {
-  return serialHooks.keyIs ? serialHooks.keyIs(key) : 0;
+  return doorState.serialHooks.keyIs ? doorState.serialHooks.keyIs(key) : 0;
 }
 
 }  // namespace door

@@ -8,7 +8,9 @@
 #include "door/serial/serial.h"
 #include "door/serial/serial_hooks.h"
 #include "door/serial/uart_driver.h"
+#include "pc/int14_functions.h"
 #include "pc/machine.h"
+#include "pc/uart_registers.h"
 
 namespace door {
 namespace {
@@ -27,14 +29,17 @@ constexpr std::array<UartResources, 4> defaultResources = {{
 
 constexpr unsigned bellWaitReads = 65536;
 constexpr uint16_t abortKey = 11;  // Ctrl-K
+constexpr uint8_t bell = 0x07;
 
 bool driverMode() { return doorState.portMode != PortMode::uartMode; }
-bool lineUsable() { return doorState.localLogin != 1 && doorState.portOpen == 1; }
+bool lineUsable() {
+  return !doorState.localLogin && doorState.portOpen;
+}
 
 // The UART's base and IRQ: from the port setting, else the COM port's
 // defaults. False when neither names a port.
 bool chooseUartResources(uint16_t portNumber) {
-  if (doorState.explicitPort == 1) return true;
+  if (doorState.explicitPort) return true;
   if (portNumber < 1 || portNumber > defaultResources.size()) return false;
   const UartResources& r = defaultResources[portNumber - 1];
   doorState.uartBase = r.base;
@@ -86,12 +91,12 @@ void sendModemHangUp() {
   waitSeconds(2);
   raiseDtr();
   waitSeconds(1);
-  uartQueues.txCount = 0;
+  uartAbandonQueue();
   doorState.carrierCheck = 0;
   doorState.drainRounds = 5;
   for (const char* p = "ATH1\r"; *p; ++p) {
     if (driverMode()) {
-      driverCall(0x01, uint8_t(*p));
+      driverCall(pc::fossil::transmit, uint8_t(*p));
     } else {
       uartWriteDirect(uint8_t(*p));
     }
@@ -104,7 +109,7 @@ void sendModemHangUp() {
 void ctrlBreakHandler() { doorState.doorExit = 1; }
 
 void serialOpen(uint16_t portNumber) {
-  if (doorState.localLogin != 1 && !driverMode()) {
+  if (!doorState.localLogin && !driverMode()) {
     if (chooseUartResources(portNumber)) {
       uartOpen();
     } else {
@@ -131,7 +136,7 @@ void serialClose() {
 }
 
 void serialHangUp() {
-  if (doorState.portOpen != 1) return;
+  if (!doorState.portOpen) return;
   dropDtr();
   if (modemMayBeThere()) sendModemHangUp();
 }
@@ -140,7 +145,7 @@ void serialSendByte(uint8_t byte) {
   if (!lineUsable()) return;
   if (driverMode()) {
     driverSendByte(byte);
-  } else if (txSize - 1 - uartQueues.txCount > 0) {
+  } else if (txSize - 1 - uartBytesQueued() > 0) {
     uartQueueByte(byte);
   }
 }
@@ -157,7 +162,7 @@ void serialSendString(const char* text) {
 
 uint16_t serialByteWaiting() {
   if (!lineUsable()) return 0;
-  return driverMode() ? driverByteWaiting() : uartQueues.rxCount;
+  return driverMode() ? driverByteWaiting() : uartBytesWaiting();
 }
 
 uint8_t serialReadByte() {
@@ -165,7 +170,9 @@ uint8_t serialReadByte() {
   return driverMode() ? driverReadByte() : uartReadByte();
 }
 
-uint16_t serialPendingOut() { return lineUsable() && !driverMode() ? uartQueues.txCount : 0; }
+uint16_t serialPendingOut() {
+  return lineUsable() && !driverMode() ? uartBytesQueued() : 0;
+}
 
 uint16_t serialDrain() {
   if (lineUsable() && !driverMode()) return uartDrain();
@@ -209,15 +216,16 @@ bool serialCarrierDetect() {
 void serialSendBell() {
   if (!lineUsable()) return;
   if (driverMode()) {
-    driverCall(0x01, 0x07);
+    driverCall(pc::fossil::transmit, bell);
     return;
   }
   // Only the tick sets sendGiveUp, and this runs inside the tick: a line that
   // takes nothing must not hold the handler for ever, so the wait is bounded.
   for (unsigned reads = 0; reads < bellWaitReads; ++reads) {
-    if ((pc::inp(uint16_t(doorState.uartBase + 5)) & 0x20) || doorState.sendGiveUp) break;
+    const uint8_t lsr = pc::inp(uint16_t(doorState.uartBase + pc::uartRegister::lsr));
+    if ((lsr & pc::lsrThrEmpty) || doorState.sendGiveUp) break;
   }
-  pc::outp(doorState.uartBase, 0x07);
+  pc::outp(uint16_t(doorState.uartBase + pc::uartRegister::rbrThr), bell);
 }
 
 }  // namespace door

@@ -1,3 +1,4 @@
+// The UART driver: its interrupt handler, the receive ring and the transmit queue.
 #include "door/serial/uart_driver.h"
 
 #include <cstddef>
@@ -7,22 +8,29 @@
 #include "door/serial/driver_calls.h"
 #include "door/serial/serial_hooks.h"
 #include "pc/machine.h"
+#include "pc/uart_registers.h"
 
 namespace door {
-
-UartQueues uartQueues;
-
 namespace {
 
-// Register offsets and bits, 8250 datasheet.
-constexpr uint16_t dataReg = 0, ierReg = 1, iirReg = 2, fcrReg = 2, lcrReg = 3, mcrReg = 4,
-                   lsrReg = 5, msrReg = 6;
-constexpr uint8_t ierReceiveLineModem = 0x0D;  // received data, line status, modem status
-constexpr uint8_t ierReceiveTransmitModem = 0x0B;  // received data, THR empty, modem status
-constexpr uint8_t mcrDtrRtsOut2 = 0x0B;
-constexpr uint8_t mcrDtrOut2 = 0x09;
-constexpr uint8_t lsrDataReady = 0x01, lsrErrors = 0x1E, lsrThrEmpty = 0x20;
-constexpr uint8_t msrCts = 0x10, msrDcd = 0x80;
+// The registers the driver uses, by their datasheet names.
+constexpr uint16_t dataReg = pc::uartRegister::rbrThr, ierReg = pc::uartRegister::ierDlm,
+                   iirReg = pc::uartRegister::iirFcr, fcrReg = pc::uartRegister::iirFcr,
+                   lcrReg = pc::uartRegister::lcr, mcrReg = pc::uartRegister::mcr,
+                   lsrReg = pc::uartRegister::lsr, msrReg = pc::uartRegister::msr;
+// The interrupts the driver enables: while idle, and while it transmits.
+constexpr uint8_t ierReceiveLineModem =
+    pc::ierReceivedData | pc::ierLineStatus | pc::ierModemStatus;
+constexpr uint8_t ierReceiveTransmitModem =
+    pc::ierReceivedData | pc::ierThrEmpty | pc::ierModemStatus;
+constexpr uint8_t mcrDtrRtsOut2 = pc::mcrDtr | pc::mcrRts | pc::mcrOut2;
+constexpr uint8_t mcrDtrOut2 = pc::mcrDtr | pc::mcrOut2;
+constexpr uint8_t fcrOnAt14 = pc::fcrEnable | pc::fcrTrigger14;
+constexpr uint16_t noFifoBurst = 1;  // bytes to the transmitter at a time without a FIFO
+using pc::lsrDataReady, pc::lsrErrors, pc::lsrThrEmpty, pc::msrCts, pc::msrDcd;
+// The 8259: end of interrupt, and the mask register.
+constexpr uint16_t picCommandPort = 0x20, picMaskPort = 0x21;
+constexpr uint8_t picEndOfInterrupt = 0x20;
 constexpr uint8_t ctrlK = 0x0B, ctrlS = 0x13;
 constexpr uint16_t rtsLowAt = 96;   // the ring this full lowers RTS
 constexpr uint16_t rtsHighAt = 64;  // and read down to this raises it again
@@ -31,23 +39,26 @@ constexpr unsigned xoffWaitMs = 200;
 constexpr unsigned drainWaitMs = 55;
 constexpr int drainGiveUpRounds = 5;
 
-UartQueues& q = uartQueues;
-
 uint8_t in(uint16_t reg) { return pc::inp(uint16_t(doorState.uartBase + reg)); }
 void out(uint16_t reg, uint8_t value) { pc::outp(uint16_t(doorState.uartBase + reg), value); }
 
+// Whether IER has the transmitter's interrupt on.
+bool transmitterInterruptOn() {
+  return in(ierReg)&pc::ierThrEmpty;
+}
+
 void setIer(uint8_t value) {
-  out(ierReg, 0x00);
+  out(ierReg, 0);
   out(ierReg, value);
 }
 
 void stopTransmitting() {
   out(ierReg, ierReceiveLineModem);
-  q.ierShadow = ierReceiveLineModem;
+  doorState.uart.ierShadow = ierReceiveLineModem;
 }
 
 void startTransmitting() {
-  q.ierShadow = ierReceiveTransmitModem;
+  doorState.uart.ierShadow = ierReceiveTransmitModem;
   setIer(ierReceiveTransmitModem);
 }
 
@@ -56,8 +67,9 @@ void startTransmitting() {
 // the caller has not held it restarts the transmitter itself.
 uint8_t readMsr() {
   uint8_t msr = in(msrReg);
-  bool waiting = q.txCount > 0 && doorState.xoffHeld == 0;
-  if ((msr & msrCts) && waiting && q.ierShadow == ierReceiveLineModem) startTransmitting();
+  bool waiting = doorState.uart.txCount > 0 && !doorState.xoffHeld;
+  if ((msr & msrCts) && waiting && doorState.uart.ierShadow == ierReceiveLineModem)
+    startTransmitting();
   return msr;
 }
 
@@ -66,7 +78,7 @@ bool ctsHigh() {
 }
 
 void emptyQueue() {
-  q.txCount = q.txHead = q.txTail = 0;
+  doorState.uart.txCount = doorState.uart.txHead = doorState.uart.txTail = 0;
   doorState.txActive = 0;
 }
 
@@ -88,7 +100,7 @@ void takeByte() {
   hookByteReceived();
   if (c == ctrlK) {
     doorState.outputAbort = 1;
-    if (doorState.abortCheck == 1) {
+    if (doorState.abortCheck) {
       stopTransmitting();
       emptyQueue();
     }
@@ -103,40 +115,40 @@ void takeByte() {
   }
   if (doorState.xoffHeld) {  // the byte after Ctrl-S restarts output, unseen
     doorState.xoffHeld = 0;
-    q.resumePending = 1;
+    doorState.uart.resumePending = 1;
     raiseRts();
     return;
   }
-  if (q.resumePending) {
-    q.resumePending = 0;
+  if (doorState.uart.resumePending) {
+    doorState.uart.resumePending = 0;
     raiseRts();
     return;
   }
-  if (doorState.rtsHeld == 1 && q.rxCount < rtsLowAt) doorState.rtsHeld = 0;
-  if (q.rxCount >= rxSize - 1) {  // only a modem that ignores RTS gets here
-    q.rxTail = uint16_t((q.rxTail + 1) % rxSize);
-    --q.rxCount;
+  if (doorState.rtsHeld && doorState.uart.rxCount < rtsLowAt) doorState.rtsHeld = 0;
+  if (doorState.uart.rxCount >= rxSize - 1) {  // only a modem that ignores RTS gets here
+    doorState.uart.rxTail = uint16_t((doorState.uart.rxTail + 1) % rxSize);
+    --doorState.uart.rxCount;
   }
-  q.rx[q.rxHead] = c;
-  q.rxHead = uint16_t((q.rxHead + 1) % rxSize);
-  ++q.rxCount;
-  if (q.rxCount >= rtsLowAt) doorState.rtsHeld = 1;
+  doorState.uart.rx[doorState.uart.rxHead] = c;
+  doorState.uart.rxHead = uint16_t((doorState.uart.rxHead + 1) % rxSize);
+  ++doorState.uart.rxCount;
+  if (doorState.uart.rxCount >= rtsLowAt) doorState.rtsHeld = 1;
   raiseRts();
 }
 
 // Up to txBurst bytes into the transmitter, in interrupt context.
 void sendBurst() {
-  if (doorState.xoffHeld || q.txCount == 0) {
+  if (doorState.xoffHeld || doorState.uart.txCount == 0) {
     stopTransmitting();
     doorState.txActive = 0;
     return;
   }
   uint16_t sent = 0;
-  while (sent < doorState.txBurst && q.txCount > 0) {
-    if (uartLineStatus() & 1) break;  // CTS low
-    out(dataReg, q.tx[q.txTail]);
-    q.txTail = uint16_t((q.txTail + 1) % txSize);
-    --q.txCount;
+  while (sent < doorState.txBurst && doorState.uart.txCount > 0) {
+    if (uartLineStatus() & lineCtsLow) break;
+    out(dataReg, doorState.uart.tx[doorState.uart.txTail]);
+    doorState.uart.txTail = uint16_t((doorState.uart.txTail + 1) % txSize);
+    --doorState.uart.txCount;
     ++sent;
   }
   doorState.txActive = 1;
@@ -146,7 +158,9 @@ void sendBurst() {
   }
 }
 
-enum class Next { dispatch, receive, transmit, next };
+// The handler's steps: serve the condition IIR names, take a received byte,
+// feed the transmitter, read IIR again for the next condition.
+enum class HandlerStep { dispatch, receive, transmit, readIir };
 
 // The UART's interrupt: serves every pending condition, then ends the
 // interrupt and writes IER afresh so that a condition that arose meanwhile
@@ -160,48 +174,48 @@ void uartInterrupt(pc::Registers&) {
   unsigned conditions = 0;
   uint8_t iir = in(iirReg);
   uint8_t lsr = 0;
-  Next step = (iir & 1) ? Next::next : Next::dispatch;
-  bool done = iir & 1;
+  HandlerStep step = (iir & pc::iirNone) ? HandlerStep::readIir : HandlerStep::dispatch;
+  bool done = iir & pc::iirNone;
   while (!done) {
     switch (step) {
-      case Next::dispatch:
+      case HandlerStep::dispatch:
         lsr = in(lsrReg);
-        switch ((iir >> 1) & 3) {
-          case 0:  // modem status
+        switch (iir & pc::iirIdentification) {
+          case pc::iirModemStatus:
             if (!ctsHigh()) {
               stopTransmitting();
-              step = Next::receive;
+              step = HandlerStep::receive;
               break;
             }
             // CTS rising lets the modem's side go on; the caller's Ctrl-S
             // still holds until the caller's next byte. A line whose CTS
             // falls whenever its buffer fills would otherwise cancel it.
             startTransmitting();
-            step = Next::transmit;
+            step = HandlerStep::transmit;
             break;
-          case 3:  // line status
+          case pc::iirLineStatus:
             if (in(lsrReg) & lsrErrors) in(msrReg);
-            step = Next::next;
+            step = HandlerStep::readIir;
             break;
-          case 2:  // received data
-            step = Next::receive;
+          case pc::iirReceivedData:
+            step = HandlerStep::receive;
             break;
           default:  // transmitter empty
-            step = Next::transmit;
+            step = HandlerStep::transmit;
         }
         break;
-      case Next::receive:
+      case HandlerStep::receive:
         takeByte();
-        if (q.resumePending) {
-          q.resumePending = 0;
+        if (doorState.uart.resumePending) {
+          doorState.uart.resumePending = 0;
           startTransmitting();
-          step = Next::transmit;
+          step = HandlerStep::transmit;
         } else {
-          step = Next::next;
+          step = HandlerStep::readIir;
         }
         break;
-      case Next::transmit:
-        if ((lsr & lsrThrEmpty) && q.ierShadow == ierReceiveTransmitModem) {
+      case HandlerStep::transmit:
+        if ((lsr & lsrThrEmpty) && doorState.uart.ierShadow == ierReceiveTransmitModem) {
           if (!ctsHigh()) {
             stopTransmitting();
           } else {
@@ -209,32 +223,35 @@ void uartInterrupt(pc::Registers&) {
             if (doorState.xoffHeld) stopTransmitting();
           }
         }
-        step = Next::receive;
+        step = HandlerStep::receive;
         break;
-      case Next::next:
+      case HandlerStep::readIir:
         lsr = in(lsrReg);
         iir = in(iirReg);
-        if ((iir & 1) || ++conditions == conditionLimit) {
+        if ((iir & pc::iirNone) || ++conditions == conditionLimit) {
           done = true;
         } else {
-          step = Next::dispatch;
+          step = HandlerStep::dispatch;
         }
         break;
     }
   }
   pc::cli();
-  pc::outp(0x20, 0x20);
-  setIer(q.ierShadow);
+  pc::outp(picCommandPort, picEndOfInterrupt);
+  setIer(doorState.uart.ierShadow);
 }
 
 void rearm() {
-  if (doorState.dtrState == 0 && (in(ierReg) & 0x02)) return;
+  if (!doorState.dtrState && transmitterInterruptOn()) return;
   startTransmitting();
 }
 
 // The queue always empties before its write index wraps: a byte for its
 // last slot waits while earlier bytes are still queued.
-bool queueRefuses() { return q.txHead == lastSlot && q.txTail < lastSlot && q.txCount != 0; }
+bool queueRefuses() {
+  return doorState.uart.txHead == lastSlot && doorState.uart.txTail < lastSlot &&
+         doorState.uart.txCount != 0;
+}
 
 // A refused byte is counted, and the transmitter kept going unless the
 // caller or the modem holds it.
@@ -251,14 +268,16 @@ size_t queueText(const char* text) {
   pc::InterruptsOff off;
   size_t n = 0;
   for (; text[n] != 0 && !queueRefuses(); ++n) {
-    q.tx[q.txHead] = uint8_t(text[n]);
-    q.txHead = uint16_t((q.txHead + 1) % txSize);
-    ++q.txCount;
+    doorState.uart.tx[doorState.uart.txHead] = uint8_t(text[n]);
+    doorState.uart.txHead = uint16_t((doorState.uart.txHead + 1) % txSize);
+    ++doorState.uart.txCount;
   }
   return n;
 }
 
-bool abortHolds() { return doorState.abortCheck == 1 && doorState.outputAbort == 1; }
+bool abortHolds() {
+  return doorState.abortCheck && doorState.outputAbort;
+}
 
 void keyPoll() {
   hookKeyIs(0);
@@ -266,7 +285,7 @@ void keyPoll() {
 
 // The text must stop: the carrier is gone while sending.
 bool carrierLostWhileSending() {
-  if (uartLineStatus() != 3) return false;
+  if (uartLineStatus() != lineCarrierGone) return false;
   doorState.ctsLow = 1;
   doorState.doorExit = 1;
   doorState.remoteOff = 1;
@@ -276,11 +295,11 @@ bool carrierLostWhileSending() {
 // The queue refused a byte. Waits for the caller's Ctrl-S to be lifted and
 // for the transmitter to empty the queue; false when the text must stop.
 bool waitForRoom() {
-  uint16_t n = q.txCount ? q.txCount : 200;
+  uint16_t n = doorState.uart.txCount ? doorState.uart.txCount : 200;
   uint16_t i = 0;
   for (; i < n; ++i) {
-    if (doorState.doorExit == 1) return false;
-    if (abortHolds() || doorState.xoffHeld == 0) break;
+    if (doorState.doorExit) return false;
+    if (abortHolds() || !doorState.xoffHeld) break;
     pc::delay(xoffWaitMs);
     keyPoll();
     uartRearmIfIdle();
@@ -290,10 +309,10 @@ bool waitForRoom() {
   doorState.ctsLow = 0;
   if (abortHolds()) return false;
   for (;;) {
-    if (doorState.sendGiveUp == 1) return false;
+    if (doorState.sendGiveUp) return false;
     if (carrierLostWhileSending()) return false;
     uartRearmIfIdle();
-    if (doorState.txActive != 1 || doorState.outputAbort != 0) break;
+    if (!doorState.txActive || doorState.outputAbort) break;
     pc::idle();  // the interrupt is sending
   }
   return true;
@@ -302,9 +321,10 @@ bool waitForRoom() {
 }  // namespace
 
 void fifoProbe() {
-  out(fcrReg, 0xC1);
-  doorState.txBurst = (in(iirReg) & 0x80) ? 15 : 1;
-  q.fifoFound = doorState.txBurst == 15;
+  out(fcrReg, fcrOnAt14);
+  const uint8_t iir = in(iirReg);
+  doorState.txBurst = (iir & pc::iirFifoBit) ? fifoTxBurst : noFifoBurst;
+  doorState.uart.fifoFound = doorState.txBurst == fifoTxBurst;
 }
 
 void uartReset() {
@@ -314,7 +334,7 @@ void uartReset() {
   in(lsrReg);
   fifoProbe();
   out(ierReg, ierReceiveLineModem);
-  q.ierShadow = ierReceiveLineModem;
+  doorState.uart.ierShadow = ierReceiveLineModem;
   out(mcrReg, mcrDtrRtsOut2);
 }
 
@@ -324,7 +344,7 @@ void uartRaiseDtr() {
 }
 
 void uartDropDtr() {
-  out(mcrReg, uint8_t(in(mcrReg) & 0xF4));
+  out(mcrReg, uint8_t(in(mcrReg) & ~mcrDtrRtsOut2));
   doorState.dtrState = 0;
 }
 
@@ -333,7 +353,7 @@ uint8_t uartCarrier() {
 }
 
 uint16_t uartLineStatus() {
-  if (doorState.uartBase == 0) return 0;  // no UART was chosen
+  if (doorState.uartBase == 0) return lineFine;  // no UART was chosen
   raiseRts();
   doorState.dtrState = 1;
   return lineStatusOf(readMsr());
@@ -349,36 +369,37 @@ bool uartOpen() {
     return false;
   }
   doorState.portOpen = 1;
-  q.savedVector = pc::getVector(doorState.uartVector);
+  doorState.savedVectors.uart = pc::getVector(doorState.uartVector);
   pc::setVector(doorState.uartVector, uartInterrupt);
-  q.savedLcr = in(lcrReg);
-  q.savedMcr = in(mcrReg);
-  q.savedMask = pc::inp(0x21);
+  doorState.uart.savedLcr = in(lcrReg);
+  doorState.uart.savedMcr = in(mcrReg);
+  doorState.uart.savedMask = pc::inp(picMaskPort);
   uartReset();
-  pc::outp(0x21, uint8_t(pc::inp(0x21) & ~doorState.irqMask));
-  pc::outp(0x20, 0x20);
+  pc::outp(picMaskPort, uint8_t(pc::inp(picMaskPort) & ~doorState.irqMask));
+  pc::outp(picCommandPort, picEndOfInterrupt);
   return true;
 }
 
 void uartClose() {
-  doorState.drainRounds = q.txCount ? q.txCount : 1;
+  doorState.drainRounds = doorState.uart.txCount ? doorState.uart.txCount : 1;
   doorState.carrierCheck = 1;
   doorState.tickSuspended = 0;
   uartDrain();
   pc::InterruptsOff off;
   out(ierReg, 0);
   in(dataReg);
-  out(lcrReg, q.savedLcr);
-  out(mcrReg, doorState.remoteOff == 1 ? uint8_t(q.savedMcr & 0x09) : q.savedMcr);
-  if (q.fifoFound) {
-    out(fcrReg, 0x01);
-    out(fcrReg, 0x00);
+  out(lcrReg, doorState.uart.savedLcr);
+  out(mcrReg, doorState.remoteOff ? uint8_t(doorState.uart.savedMcr & mcrDtrOut2)
+                                  : doorState.uart.savedMcr);
+  if (doorState.uart.fifoFound) {
+    out(fcrReg, pc::fcrEnable);
+    out(fcrReg, 0);
   }
-  uint8_t mask = pc::inp(0x21);
-  mask = uint8_t((mask & ~doorState.irqMask) | (q.savedMask & doorState.irqMask));
-  pc::outp(0x21, mask);
-  pc::setVector(doorState.uartVector, q.savedVector);
-  q.savedVector = nullptr;
+  uint8_t mask = pc::inp(picMaskPort);
+  mask = uint8_t((mask & ~doorState.irqMask) | (doorState.uart.savedMask & doorState.irqMask));
+  pc::outp(picMaskPort, mask);
+  pc::setVector(doorState.uartVector, doorState.savedVectors.uart);
+  doorState.savedVectors.uart = nullptr;
 }
 
 bool uartQueueByte(uint8_t byte) {
@@ -386,22 +407,22 @@ bool uartQueueByte(uint8_t byte) {
     refuse();
     return false;
   }
-  q.tx[q.txHead] = byte;
-  q.txHead = uint16_t((q.txHead + 1) % txSize);
+  doorState.uart.tx[doorState.uart.txHead] = byte;
+  doorState.uart.txHead = uint16_t((doorState.uart.txHead + 1) % txSize);
   {
     pc::InterruptsOff off;
-    ++q.txCount;
+    ++doorState.uart.txCount;
   }
   rearm();
   return true;
 }
 
 void uartRearmIfIdle() {
-  if (!(in(ierReg) & 0x02)) rearm();
+  if (!transmitterInterruptOn()) rearm();
 }
 
 void uartSendString(const char* text) {
-  bool refused = txSize - 1 - q.txCount <= 0;  // no room at all at the start
+  bool refused = txSize - 1 - doorState.uart.txCount <= 0;  // no room at all at the start
   bool retried = false;
   for (const char* p = text; *p;) {
     if (!refused) {
@@ -427,11 +448,11 @@ void uartSendString(const char* text) {
 
 uint8_t uartReadByte() {
   pc::InterruptsOff off;
-  if (q.rxCount == 0) return 0;
-  uint8_t byte = q.rx[q.rxTail];
-  q.rxTail = uint16_t((q.rxTail + 1) % rxSize);
-  --q.rxCount;
-  if (doorState.rtsHeld && q.rxCount <= rtsHighAt) {
+  if (doorState.uart.rxCount == 0) return 0;
+  uint8_t byte = doorState.uart.rx[doorState.uart.rxTail];
+  doorState.uart.rxTail = uint16_t((doorState.uart.rxTail + 1) % rxSize);
+  --doorState.uart.rxCount;
+  if (doorState.rtsHeld && doorState.uart.rxCount <= rtsHighAt) {
     doorState.rtsHeld = 0;
     out(mcrReg, mcrDtrRtsOut2);
   }
@@ -447,15 +468,15 @@ uint16_t uartDrain() {
   for (;;) {
     switch (step) {
       case Step::checkCarrier:
-        if (doorState.carrierCheck == 1 && doorState.remoteOff == 1) return 0;
+        if (doorState.carrierCheck && doorState.remoteOff) return 0;
         step = Step::poll;
         break;
       case Step::poll:
         keyPoll();
-        if (doorState.doorExit == 1) return 0;
+        if (doorState.doorExit) return 0;
         step = Step::waitRounds;
-        if (doorState.txActive == 1) {
-          if (q.txCount == 0) {
+        if (doorState.txActive) {
+          if (doorState.uart.txCount == 0) {
             step = Step::holdingEmpty;
           } else if (ctsHigh()) {
             rounds = 0;
@@ -471,8 +492,8 @@ uint16_t uartDrain() {
         for (uint16_t i = 0; i < doorState.drainRounds; ++i) {
           pc::delay(drainWaitMs);
           keyPoll();
-          if (doorState.doorExit == 1) return 0;
-          if (q.txCount == 0) {
+          if (doorState.doorExit) return 0;
+          if (doorState.uart.txCount == 0) {
             step = Step::holdingEmpty;
             break;
           }
@@ -497,6 +518,18 @@ uint16_t uartDrain() {
 void uartDiscardOutput() {
   emptyQueue();
   doorState.xoffHeld = 0;
+}
+
+uint16_t uartBytesWaiting() {
+  return doorState.uart.rxCount;
+}
+
+uint16_t uartBytesQueued() {
+  return doorState.uart.txCount;
+}
+
+void uartAbandonQueue() {
+  doorState.uart.txCount = 0;
 }
 
 void uartWriteDirect(uint8_t byte) {

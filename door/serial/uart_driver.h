@@ -6,26 +6,9 @@
 
 #include <cstdint>
 
-#include "pc/registers.h"
+#include "door/bbs/door_state.h"
 
 namespace door {
-
-constexpr uint16_t rxSize = 128;
-constexpr uint16_t txSize = 2048;
-
-struct UartQueues {
-  uint8_t rx[rxSize] = {};
-  uint16_t rxHead = 0, rxTail = 0, rxCount = 0;
-  uint8_t tx[txSize] = {};
-  uint16_t txHead = 0, txTail = 0, txCount = 0;
-  uint8_t ierShadow = 0x0D;
-  uint8_t resumePending = 0;
-  // Taken at open, given back at close.
-  uint8_t savedLcr = 0, savedMcr = 0, savedMask = 0;
-  pc::Handler savedVector;
-  bool fifoFound = false;
-};
-extern UartQueues uartQueues;
 
 void uartReset();
 void fifoProbe();
@@ -44,6 +27,12 @@ void uartSendString(const char* text);
 uint8_t uartReadByte();
 uint16_t uartDrain();
 void uartDiscardOutput();
+// The bytes waiting in the receive ring, and those queued to send.
+uint16_t uartBytesWaiting();
+uint16_t uartBytesQueued();
+// Gives up what is queued before a modem's hang-up: the count only, so the
+// transmitter finds nothing more to send.
+void uartAbandonQueue();
 // Re-arms the transmitter when its interrupt is off.
 void uartRearmIfIdle();
 // A byte straight to the data register, outside the queue.

@@ -1,3 +1,4 @@
+// Opening and closing the caller's port for the door: the serial side's hooks, then the door's vectors.
 #include "door/start/door_port.h"
 
 #include "door/bbs/door_state.h"
@@ -13,12 +14,10 @@ namespace {
 
 constexpr uint8_t ctrlBreakVector = 0x23;
 
-pc::Handler previousBreak;
-
 void hookVectors() {
   installTickHandler();
   installScreenHooks();
-  previousBreak = pc::getVector(ctrlBreakVector);
+  doorState.savedVectors.ctrlBreak = pc::getVector(ctrlBreakVector);
   pc::setVector(ctrlBreakVector, [](pc::Registers&) { ctrlBreakHandler(); });
   doorState.vectorsHooked = 1;
 }
@@ -29,16 +28,16 @@ void unhookVectors() {
     removeTickHandler();
   }
   removeScreenHooks();
-  pc::setVector(ctrlBreakVector, previousBreak);
-  previousBreak = nullptr;
+  pc::setVector(ctrlBreakVector, doorState.savedVectors.ctrlBreak);
+  doorState.savedVectors.ctrlBreak = nullptr;
   doorState.vectorsHooked = 0;
 }
 
 }  // namespace
 
 void openDoorPort(uint16_t portNumber) {
-  serialHooks.byteReceived = restartIdleCount;
-  serialHooks.keyIs = doorKeyIs;
+  doorState.serialHooks.byteReceived = restartIdleCount;
+  doorState.serialHooks.keyIs = doorTakeKeyIs;
   serialOpen(portNumber);
   hookVectors();
 }

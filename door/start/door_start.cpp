@@ -1,3 +1,4 @@
+// doorStart and doorShutdown: the drop file, the port, the vectors, the leaving text.
 #include "door/start/door_start.h"
 
 #include <cctype>
@@ -6,14 +7,15 @@
 
 #include "door/bbs/door_state.h"
 #include "door/bbs/drop_files.h"
+#include "door/bbs/pcboard_layout.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
 #include "door/start/door_port.h"
 #include "door/sysop/status_line.h"
 #include "door/sysop/sysop_keys.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/keys.h"
 #include "door/terminal/local_screen.h"
-#include "door/terminal/output.h"
 #include "pc/machine.h"
 #include "pc/port_wiring.h"
 
@@ -58,20 +60,20 @@ uint16_t chooseReader(const char* path) {
     }
     return n.read(path);
   }
-  return 3;
+  return noKnownDropFile;
 }
 
 // A DOOR32.SYS caller's line is the descriptor the file names, unless the
 // host side has a line behind the port already.
 uint16_t wireDoor32Line() {
-  if (doorState.dropFileKind != DropFileKind::door32Sys) return 0;
-  if (callerInfo.commType == CommType::local) return 0;
+  if (doorState.dropFileKind != DropFileKind::door32Sys) return startedOk;
+  if (callerInfo.commType == CommType::local) return startedOk;
   const pc::InheritedLineKind kind = callerInfo.commType == CommType::telnet
                                          ? pc::InheritedLineKind::telnet
                                          : pc::InheritedLineKind::raw;
   const pc::WiringResult result =
       pc::wireInheritedLine(callerInfo.portNumber, callerInfo.commHandle, kind);
-  return result == pc::WiringResult::notOpen ? handleNotOpen : 0;
+  return result == pc::WiringResult::notOpen ? handleNotOpen : startedOk;
 }
 
 void timeAtStart() {
@@ -88,7 +90,8 @@ void timeAtStart() {
 void writeBackPcboard() {
   DropFileImage& image = doorState.dropFileImage;
   if (!image.held()) return;
-  size_t at = doorState.dropFileKind == DropFileKind::pcboardOld ? 119 : 78;
+  size_t at = doorState.dropFileKind == DropFileKind::pcboardOld ? pcboard::old::timeCredit
+                                                                 : pcboard::newer::timeCredit;
   uint16_t credit = uint16_t(keptCredit() + callerInfo.timeCredit);
   if (image.bytes.size() >= at + 2) {
     image.bytes[at] = uint8_t(credit & 0xFF);
@@ -107,11 +110,11 @@ const char* leavingText() {
 }
 
 void showLeavingText() {
-  if (doorState.remoteOff == 1) {
-    if (doorState.ctsLow != 1) {
+  if (doorState.remoteOff) {
+    if (!doorState.ctsLow) {
       doorState.exitReason = 1;
       doorState.localDisplay = 1;
-      if (doorState.hangUpAfterLoss == 1) serialHangUp();
+      if (doorState.hangUpAfterLoss) serialHangUp();
     }
     localEcho(leavingText());
     return;
@@ -138,26 +141,26 @@ uint16_t doorStart(char* dropFilePath, const char* option) {
   try {
     doorState.fileBuffer.assign(fileBufferSize, 0);
   } catch (const std::bad_alloc&) {
-    return 9;
+    return outOfMemory;
   }
   readDate(callerInfo.todayDate);
   readClock(callerInfo.clockText);
   readClock(callerInfo.startTime);
 
   openDoorPort(callerInfo.portNumber);
-  keyHooks.statusRefresh = statusRefresh;
-  keyHooks.sysopKey = sysopKey;
+  doorState.keyHooks.statusRefresh = statusRefresh;
+  doorState.keyHooks.sysopKey = sysopKey;
   statusErase();
   statusRefresh();
   doorState.commandLine[0] = 0;
   timeAtStart();
-  return 0;
+  return startedOk;
 }
 
 void doorShutdown() {
   minutesLeftNow();
   writeBackPcboard();
-  if (doorState.ctsLow == 1) {
+  if (doorState.ctsLow) {
     pc::InterruptsOff off;
     serialDiscardOutput();
     doorState.xoffHeld = 0;

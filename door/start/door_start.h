@@ -5,13 +5,12 @@
 
 #include <cstdint>
 
+#include "door/bbs/start_codes.h"
+
 namespace door {
 
-// dropFilePath is upper-cased in place. 0, or a failure code: 1 drop file
-// cannot be opened, 2 cannot be read, 3 no known drop file, 4 the drop file
-// names a line handle that is not open (callerInfo.commHandle), 6 port
-// setting malformed, 7 driver missing, 9 no memory.
-constexpr uint16_t handleNotOpen = 4;
+// dropFilePath is upper-cased in place. startedOk, or a failure code of
+// door/bbs/start_codes.h (handleNotOpen names callerInfo.commHandle).
 uint16_t doorStart(char* dropFilePath, const char* option);
 void doorShutdown();
 

@@ -1,3 +1,4 @@
+// The DOS shell and running one program, with the door's state kept around them.
 #include "door/sysop/dos_shell.h"
 
 #include <cstdint>
@@ -6,15 +7,15 @@
 #include "door/bbs/door_state.h"
 #include "door/serial/uart_driver.h"
 #include "door/sysop/status_line.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/local_screen.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "pc/child_programs.h"
 #include "pc/machine.h"
 
 namespace door {
 namespace {
 
-uint8_t rememberedAttribute = 0x07;
 
 }  // namespace
 
@@ -25,13 +26,13 @@ std::optional<std::string> shellPrepare() {
     doorState.tickSuspended = 1;
   }
   windowFull();
-  rememberedAttribute = doorState.localAttribute;
+  doorState.shellAttribute = doorState.localAttribute;
   return pc::machine().dos().getenv("COMSPEC");
 }
 
 void shellRestore() {
-  doorState.localAttribute = rememberedAttribute;
-  if (doorState.portMode == PortMode::uartMode && doorState.portOpen == 1) {
+  doorState.localAttribute = doorState.shellAttribute;
+  if (doorState.portMode == PortMode::uartMode && doorState.portOpen) {
     pc::InterruptsOff off;
     uartReset();
   }

@@ -1,8 +1,10 @@
+// The status rows: the main page, help, port facts and the sysop flag.
 #include "door/sysop/status_line.h"
 
 #include <string>
 
 #include "door/bbs/door_state.h"
+#include "door/bbs/pcboard_layout.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
 #include "door/terminal/local_screen.h"
@@ -18,8 +20,7 @@ constexpr int clockColumn = 69;
 constexpr int flagColumn = 74;
 constexpr size_t helpColumn = 45;  // "ALT-H=Help" starts right after
 constexpr int titleEndColumn = 79;
-
-char toggleLetter = 'N';
+constexpr char noToggleLetter = 'N';  // the toggle page drawn without a letter given
 
 bool isPcboard() {
   return doorState.dropFileKind == DropFileKind::pcboardOld ||
@@ -50,7 +51,7 @@ int drawNodeField() {
 std::string speedAndName() {
   std::string text;
   if (doorState.dropFileKind != DropFileKind::genericSys) {
-    bool corrected = callerInfo.errorCorrected && doorState.localLogin == 0;
+    bool corrected = callerInfo.errorCorrected && !doorState.localLogin;
     text = "(" + std::string(fieldText(callerInfo.baudText)) + (corrected ? "E) " : ") ");
   }
   text += callerInfo.recordNumber == 1 ? "SYSOP" : std::string(fieldText(callerInfo.fullName));
@@ -96,7 +97,7 @@ std::string mainRow25() {
 
 uint8_t storedSysopFlag() {
   const auto& image = doorState.dropFileImage.bytes;
-  return image.size() > 8 ? image[8] : ' ';
+  return image.size() > pcboard::sysopFlag ? image[pcboard::sysopFlag] : ' ';
 }
 
 void writeSysopFlag(uint8_t flag) {
@@ -110,7 +111,7 @@ void drawMain(int nodeWidth) {
   readClock(callerInfo.clockText);
   write(mainRow24(nodeWidth));
   write(mainRow25());
-  if (doorState.localDisplay == 1 && isPcboard()) writeSysopFlag(storedSysopFlag());
+  if (doorState.localDisplay && isPcboard()) writeSysopFlag(storedSysopFlag());
 }
 
 uint8_t shownCharacter(int row, int column) {
@@ -121,11 +122,12 @@ uint8_t shownCharacter(int row, int column) {
   return r.al();
 }
 
-void drawToggle() {
+void drawToggle(char toggleLetter) {
   doorState.statusPage = statusMain;
-  if (doorState.localDisplay != 1 || !isPcboard()) return;
+  if (!doorState.localDisplay || !isPcboard()) return;
   uint8_t flag = shownCharacter(24, flagColumn) == uint8_t(toggleLetter) ? ' ' : toggleLetter;
-  if (doorState.dropFileImage.bytes.size() > 8) doorState.dropFileImage.bytes[8] = flag;
+  auto& image = doorState.dropFileImage.bytes;
+  if (image.size() > pcboard::sysopFlag) image[pcboard::sysopFlag] = flag;
   writeSysopFlag(flag);
 }
 
@@ -143,7 +145,7 @@ std::string lineTemplate(const char* text, uint16_t first, uint16_t second) {
 
 std::string uartName() {
   if (callerInfo.baudText[0] == 'L') return "N/A";
-  return doorState.txBurst == 15 ? "16550A FIFO enabled" : "8250/16450";
+  return doorState.txBurst == fifoTxBurst ? "16550A FIFO enabled" : "8250/16450";
 }
 
 void drawPortFacts() {
@@ -167,7 +169,7 @@ void drawBlank() {
   localRepeat(' ', 1);
 }
 
-void drawPage(uint16_t page, int nodeWidth) {
+void drawPage(uint16_t page, int nodeWidth, char toggleLetter) {
   switch (page) {
     case statusHelp:
       drawHelp();
@@ -176,7 +178,7 @@ void drawPage(uint16_t page, int nodeWidth) {
       drawPortFacts();
       break;
     case statusToggle:
-      drawToggle();
+      drawToggle(toggleLetter);
       break;
     case statusBlank:
       drawBlank();
@@ -187,7 +189,8 @@ void drawPage(uint16_t page, int nodeWidth) {
   }
 }
 
-void drawWithPage(uint16_t page) {
+// toggleLetter: the sysop flag that the toggle page turns on or off.
+void drawWithPage(uint16_t page, char toggleLetter = noToggleLetter) {
   int row = cursorRow();
   int column = cursorColumn();
   uint8_t attribute = doorState.localAttribute;
@@ -198,13 +201,15 @@ void drawWithPage(uint16_t page) {
     nodeWidth = drawNodeField();
     doorState.localAttribute = statusAttribute;
   }
-  drawPage(page, nodeWidth);
+  drawPage(page, nodeWidth, toggleLetter);
   windowRestore();
   setCursor(row, column);
   doorState.localAttribute = attribute;
 }
 
-bool mayDraw() { return doorState.statusDrawing == 0 && doorState.localDisplay == 1; }
+bool mayDraw() {
+  return !doorState.statusDrawing && doorState.localDisplay;
+}
 
 }  // namespace
 
@@ -236,9 +241,8 @@ void statusNextPage() {
 
 void statusToggleSysopFlag(char letter) {
   if (!mayDraw()) return;
-  toggleLetter = letter;
   doorState.statusPage = statusToggle;
-  statusDraw();
+  drawWithPage(statusToggle, letter);
   doorState.statusDrawing = 0;
 }
 

@@ -1,14 +1,16 @@
+// The sysop's function and Alt keys, and chat.
 #include "door/sysop/sysop_keys.h"
 
 #include <cstddef>
 
 #include "door/bbs/door_state.h"
+#include "door/bbs/pcboard_layout.h"
 #include "door/sysop/dos_shell.h"
 #include "door/sysop/status_line.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
 #include "door/terminal/local_screen.h"
-#include "door/terminal/output.h"
 #include "pc/machine.h"
 
 namespace door {
@@ -18,10 +20,10 @@ constexpr uint8_t keyEsc = 27;
 constexpr uint8_t sysopReturn = 3;  // exitReason: the sysop sent the caller back
 
 // Where PCBOARD.SYS keeps each flag the sysop can switch, as "-1" or " 0".
-constexpr size_t displayOffset = 0;
-constexpr size_t printerOffset = 2;
-constexpr size_t pageBellOffset = 4;
-constexpr size_t callerAlarmOffset = 6;
+constexpr size_t displayOffset = pcboard::displayFlag;
+constexpr size_t printerOffset = pcboard::printerFlag;
+constexpr size_t pageBellOffset = pcboard::pageBellFlag;
+constexpr size_t callerAlarmOffset = pcboard::callerAlarmFlag;
 
 bool isPcboard() {
   return doorState.dropFileKind == DropFileKind::pcboardOld ||
@@ -79,7 +81,7 @@ void sendCallerBack() {
 // redraws the status rows until it comes back on.
 void toggleDisplay() {
   toggleFlag(doorState.localDisplay, displayOffset);
-  if (doorState.localDisplay == 0) {
+  if (!doorState.localDisplay) {
     screenBlank();
     return;
   }
@@ -135,7 +137,7 @@ void sysopChat() {
   doorClearScreen();
   doorPrintAnsi(doorTexts[textChatStart]);
   doorNewLine();
-  while (doorState.doorExit == 0) {
+  while (!doorState.doorExit) {
     bool found = false;
     if (uint8_t ch = uint8_t(pollCallerKey()); ch != 0) {
       restartIdleCount();

@@ -1,3 +1,4 @@
+// The door's timer-tick handler: carrier watch, inactivity, refresh and beep.
 #include "door/terminal/clock_tick.h"
 
 #include "door/bbs/door_state.h"
@@ -5,8 +6,6 @@
 #include "pc/machine.h"
 
 namespace door {
-
-TickCounters tickCounters;
 
 namespace {
 
@@ -17,15 +16,12 @@ constexpr uint16_t missesAllowed = 9;
 constexpr uint16_t beepTicks = 4;
 constexpr uint16_t beepDivisor = 400;  // 1193182 / 400: about 2983 Hz
 
-pc::Handler previousTick;
-
 // Ten missed carrier checks in a run, however far apart, end the call.
 bool watchCarrier() {
-  TickCounters& t = tickCounters;
-  if (doorState.localLogin == 1 || --t.carrierCountdown != 0) return true;
-  t.carrierCountdown = carrierReload;
+  if (doorState.localLogin || --doorState.ticks.carrierCountdown != 0) return true;
+  doorState.ticks.carrierCountdown = carrierReload;
   if (serialCarrierDetect()) return true;
-  if (++t.carrierMisses <= missesAllowed) return true;
+  if (++doorState.ticks.carrierMisses <= missesAllowed) return true;
   doorState.remoteOff = 1;
   doorState.exitReason = 1;
   doorState.doorExit = 1;
@@ -33,17 +29,16 @@ bool watchCarrier() {
 }
 
 void countSecond() {
-  TickCounters& t = tickCounters;
-  if (++t.refreshSeconds == secondsPerMinute) {
-    t.refreshSeconds = 0;
+  if (++doorState.ticks.refreshSeconds == secondsPerMinute) {
+    doorState.ticks.refreshSeconds = 0;
     doorState.statusRefreshDue = 1;
   }
   // The warning and the timeout come once, as an idle minute is completed.
-  if (++t.idleSeconds != secondsPerMinute) return;
-  t.idleSeconds = 0;
-  ++t.idleMinutes;
-  if (t.idleMinutes < t.warningMinute) return;
-  if (t.idleMinutes == t.limitMinute) {
+  if (++doorState.ticks.idleSeconds != secondsPerMinute) return;
+  doorState.ticks.idleSeconds = 0;
+  ++doorState.ticks.idleMinutes;
+  if (doorState.ticks.idleMinutes < doorState.ticks.warningMinute) return;
+  if (doorState.ticks.idleMinutes == doorState.ticks.limitMinute) {
     doorState.sendGiveUp = 1;
     doorState.exitReason = 2;
     doorBeep();
@@ -54,18 +49,17 @@ void countSecond() {
 }
 
 void serveSpeaker() {
-  TickCounters& t = tickCounters;
-  if (t.speakerOn != 1 || --t.speakerTicks != 0) return;
-  t.speakerTicks = beepTicks;
-  t.speakerOn = 0;
+  if (!doorState.ticks.speakerOn || --doorState.ticks.speakerTicks != 0) return;
+  doorState.ticks.speakerTicks = beepTicks;
+  doorState.ticks.speakerOn = 0;
   speakerOff();
 }
 
 void onTick() {
-  if (doorState.remoteOff != 1) {
-    ++tickCounters.tickCount;
-    if (watchCarrier() && tickCounters.tickCount > ticksPerSecond - 1) {
-      tickCounters.tickCount = 0;
+  if (!doorState.remoteOff) {
+    ++doorState.ticks.tickCount;
+    if (watchCarrier() && doorState.ticks.tickCount > ticksPerSecond - 1) {
+      doorState.ticks.tickCount = 0;
       countSecond();
     }
   }
@@ -74,43 +68,43 @@ void onTick() {
 
 void tickHandler(pc::Registers& r) {
   pc::cli();
-  if (doorState.tickSuspended != 1) {
+  if (!doorState.tickSuspended) {
     doorState.tickSuspended = 1;
     pc::sti();
     onTick();
     doorState.tickSuspended = 0;
   }
   pc::sti();
-  previousTick(r);
+  doorState.savedVectors.tick(r);
 }
 
 }  // namespace
 
 void installTickHandler() {
-  previousTick = pc::getVector(0x08);
+  doorState.savedVectors.tick = pc::getVector(0x08);
   pc::setVector(0x08, tickHandler);
 }
 
 void removeTickHandler() {
-  pc::setVector(0x08, previousTick);
-  previousTick = nullptr;
+  pc::setVector(0x08, doorState.savedVectors.tick);
+  doorState.savedVectors.tick = nullptr;
 }
 
 void setInactivityLimits(uint8_t warningMinute, uint8_t limitMinute) {
-  tickCounters.warningMinute = warningMinute;
-  tickCounters.limitMinute = limitMinute;
+  doorState.ticks.warningMinute = warningMinute;
+  doorState.ticks.limitMinute = limitMinute;
   restartIdleCount();
 }
 
 void restartIdleCount() {
   pc::InterruptsOff off;
-  tickCounters.idleSeconds = 0;
-  tickCounters.idleMinutes = 0;
+  doorState.ticks.idleSeconds = 0;
+  doorState.ticks.idleMinutes = 0;
 }
 
 void doorBeep() {
-  if (doorState.localDisplay == 1 && doorState.speakerSilenced != 1) {
-    tickCounters.speakerOn = 1;
+  if (doorState.localDisplay && !doorState.speakerSilenced) {
+    doorState.ticks.speakerOn = 1;
     if ((pc::inp(0x61) & 0x03) == 0) {
       pc::outp(0x61, uint8_t(pc::inp(0x61) | 0x03));
       pc::outp(0x43, 0xB6);
@@ -118,7 +112,7 @@ void doorBeep() {
     pc::outp(0x42, beepDivisor & 0xFF);
     pc::outp(0x42, beepDivisor >> 8);
   }
-  if (doorState.localLogin != 1 && doorState.txActive == 0) serialSendBell();
+  if (!doorState.localLogin && !doorState.txActive) serialSendBell();
 }
 
 void speakerOff() { pc::outp(0x61, uint8_t(pc::inp(0x61) & ~0x03)); }

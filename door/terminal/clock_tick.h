@@ -14,19 +14,4 @@ void restartIdleCount();
 void doorBeep();
 void speakerOff();
 
-// The handler's counters, for the status of a call and for tests.
-struct TickCounters {
-  uint16_t tickCount = 0;
-  uint16_t carrierCountdown = 10;
-  uint16_t carrierMisses = 0;
-  uint8_t refreshSeconds = 0;
-  uint8_t idleSeconds = 0;
-  uint8_t idleMinutes = 0;
-  uint8_t warningMinute = 2;
-  uint8_t limitMinute = 5;
-  uint16_t speakerOn = 0;
-  uint16_t speakerTicks = 4;
-};
-extern TickCounters tickCounters;
-
 }  // namespace door

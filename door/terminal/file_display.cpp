@@ -1,12 +1,13 @@
+// Showing a text or ANSI file a screenful at a time.
 #include "door/terminal/file_display.h"
 
 #include <cstring>
 
 #include "door/bbs/door_state.h"
 #include "door/serial/serial.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
-#include "door/terminal/output.h"
 #include "pc/dos_files.h"
 
 namespace door {

@@ -1,15 +1,14 @@
+// The key poll: local and caller keys merged, the sysop keys handed up, Enter.
 #include "door/terminal/keys.h"
 
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/clock_tick.h"
-#include "door/terminal/output.h"
 #include "pc/machine.h"
 
 namespace door {
-
-KeyHooks keyHooks;
 
 namespace {
 
@@ -48,7 +47,7 @@ uint16_t pollLocalKey() {
   uint16_t extended = key & 0xFF00;
   doorState.extendedKey = extended;
   doorState.extendedKeyFlag = 1;
-  if (keyHooks.sysopKey && keyHooks.sysopKey(extended)) {
+  if (doorState.keyHooks.sysopKey && doorState.keyHooks.sysopKey(extended)) {
     doorState.extendedKeyFlag = 0;
     doorState.extendedKey = 0;
     doorState.keySource = 1;
@@ -63,7 +62,7 @@ uint16_t pollCallerKey() {
   if (serialByteWaiting() == 0) return 0;
   doorState.keySource = 2;
   uint8_t byte = serialReadByte();
-  if (doorState.callerNulPending == 0) {
+  if (!doorState.callerNulPending) {
     if (byte == 0) {
       doorState.callerNulPending = 1;
       return 0;
@@ -78,7 +77,8 @@ uint16_t pollCallerKey() {
 
 uint16_t doorPollKey() {
   timeCheck();
-  if (doorState.statusRefreshDue && keyHooks.statusRefresh) keyHooks.statusRefresh();
+  if (doorState.statusRefreshDue && doorState.keyHooks.statusRefresh)
+    doorState.keyHooks.statusRefresh();
   doorState.keySource = 0;
   if (pollLocalKey() != 0) {
     doorState.keySource = 1;
@@ -96,11 +96,13 @@ uint16_t doorGetKey() {
   }
 }
 
-uint16_t doorKeyIs(uint16_t key) { return doorPollKey() == key ? 1 : 0; }
+uint16_t doorTakeKeyIs(uint16_t key) {
+  return doorPollKey() == key ? 1 : 0;
+}
 
 void doorPressEnter() {
   doorPrint(doorTexts[textPressEnter]);
-  while (doorKeyIs(keyEnter) == 0 && doorState.doorExit == 0) {
+  while (doorTakeKeyIs(keyEnter) == 0 && !doorState.doorExit) {
     if (doorState.keySource == 0) pc::idle();
   }
   for (int i = 0; i < pressEnterErase; ++i) {

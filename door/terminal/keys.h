@@ -7,14 +7,6 @@
 
 namespace door {
 
-// Wired at door start from the layers above: the sysop's keys (true when a
-// key was taken) and the status-line redraw.
-struct KeyHooks {
-  bool (*sysopKey)(uint16_t key) = nullptr;
-  void (*statusRefresh)() = nullptr;
-};
-extern KeyHooks keyHooks;
-
 constexpr uint16_t keyEnter = 13;
 constexpr uint16_t keyCtrlK = 11;
 
@@ -22,7 +14,9 @@ uint16_t pollLocalKey();
 uint16_t pollCallerKey();
 uint16_t doorPollKey();
 uint16_t doorGetKey();
-uint16_t doorKeyIs(uint16_t key);
+// Takes the next key off the queue, if one waits: 1 when it was key, else 0
+// (the key is gone either way).
+uint16_t doorTakeKeyIs(uint16_t key);
 void doorPressEnter();
 void doorInputLine(char* buffer, int maximum);
 void doorReadCommand();

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "door/bbs/door_state.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/keys.h"
-#include "door/terminal/output.h"
 #include "pc/machine.h"
 
 namespace door {
@@ -15,21 +15,19 @@ constexpr int commandMaximum = 127;
 constexpr int colourYellow = 14;
 constexpr int colourLightGreen = 10;
 
-char* paramScan = nullptr;  // where the word scan of commandLine goes on
-
 // The next word of a scan, as the standard tokenizer gives it.
 char* nextWord(char* start) {
   static const char separators[] = " ;";
-  char* p = start ? start : paramScan;
+  char* p = start ? start : doorState.paramScan;
   if (p == nullptr) return nullptr;
   p += std::strspn(p, separators);
   if (*p == '\0') {
-    paramScan = p;
+    doorState.paramScan = p;
     return nullptr;
   }
   char* end = p + std::strcspn(p, separators);
   if (*end != '\0') *end++ = '\0';
-  paramScan = end;
+  doorState.paramScan = end;
   return p;
 }
 
@@ -48,7 +46,7 @@ void askPrompt(const char* first, const char* second) {
 void readUntilPlainEnd() {
   for (;;) {
     doorReadCommand();
-    if (doorState.extendedKeyFlag == 0) return;
+    if (!doorState.extendedKeyFlag) return;
     doorState.commandLine[0] = 0;
     doorState.commandLine[1] = 0;
     if (doorState.doorExit) return;
@@ -62,9 +60,9 @@ void doorInputLine(char* buffer, int maximum) {
   std::memset(buffer, 0, size_t(maximum) + 1);
   int count = 0;
   doorState.statusRefreshDue = 0;
-  while (doorState.doorExit == 0) {
+  while (!doorState.doorExit) {
     uint8_t k = doorPollKey() & 0xFF;
-    if (doorState.keySource == 1 && doorState.extendedKeyFlag == 1) {
+    if (doorState.keySource == 1 && doorState.extendedKeyFlag) {
       doorState.keySource = 0;
       k = keyEnter;
     }

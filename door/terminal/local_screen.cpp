@@ -1,3 +1,4 @@
+// The local mirror: BIOS writes, the status rows kept clear, the window hooks.
 #include "door/terminal/local_screen.h"
 
 #include "door/bbs/door_state.h"
@@ -105,7 +106,7 @@ void localAdvance() {
   Cursor c = readCursor();
   if (c.column + 1 <= lastColumn) {
     placeCursor(c.row, c.column + 1);
-  } else if (doorState.statusDrawing == 0) {
+  } else if (!doorState.statusDrawing) {
     teletype('\r');
     teletype('\n');
   } else {

@@ -7,9 +7,6 @@
 namespace door {
 namespace {
 
-pc::Handler previousVideo;
-pc::Handler previousDos;
-
 constexpr uint8_t lastRow = 24;
 constexpr uint8_t lastColumn = 79;
 // What the BIOS teletype acts on rather than shows as a glyph.
@@ -48,13 +45,13 @@ bool glyphWrapsPastWindow(uint8_t ch) {
 // The teletype's glyph, then the window scrolled and the cursor at the start
 // of its last row, as for plain text.
 void teletypeAtWindowEnd(pc::Registers& r) {
-  previousVideo(r);
+  doorState.savedVectors.video(r);
   scrollWindow();
   pc::Registers place;
   place.ax = 0x0200;
   place.bx = 0;
   place.dx = uint16_t(doorState.windowBottom << 8);
-  previousVideo(place);
+  doorState.savedVectors.video(place);
 }
 
 void videoHook(pc::Registers& r) {
@@ -85,7 +82,7 @@ void videoHook(pc::Registers& r) {
       }
       break;
   }
-  previousVideo(r);
+  doorState.savedVectors.video(r);
 }
 
 void dosHook(pc::Registers& r) {
@@ -101,7 +98,7 @@ void dosHook(pc::Registers& r) {
     r.carry = false;
     return;
   }
-  previousDos(r);
+  doorState.savedVectors.dos(r);
 }
 
 }  // namespace
@@ -113,22 +110,23 @@ bool screenHooksAlone() {
     const Plain* target = h.target<Plain>();
     return target && *target == hook;
   };
-  return previousVideo && previousDos && pc::isBiosService(previousVideo) &&
-         pc::isBiosService(previousDos) && is(0x10, videoHook) && is(0x21, dosHook);
+  return doorState.savedVectors.video && doorState.savedVectors.dos &&
+         pc::isBiosService(doorState.savedVectors.video) &&
+         pc::isBiosService(doorState.savedVectors.dos) && is(0x10, videoHook) && is(0x21, dosHook);
 }
 
 void installScreenHooks() {
-  previousVideo = pc::getVector(0x10);
-  previousDos = pc::getVector(0x21);
+  doorState.savedVectors.video = pc::getVector(0x10);
+  doorState.savedVectors.dos = pc::getVector(0x21);
   pc::setVector(0x10, videoHook);
   pc::setVector(0x21, dosHook);
 }
 
 void removeScreenHooks() {
-  pc::setVector(0x10, previousVideo);
-  pc::setVector(0x21, previousDos);
-  previousVideo = nullptr;
-  previousDos = nullptr;
+  pc::setVector(0x10, doorState.savedVectors.video);
+  pc::setVector(0x21, doorState.savedVectors.dos);
+  doorState.savedVectors.video = nullptr;
+  doorState.savedVectors.dos = nullptr;
 }
 
 }  // namespace door

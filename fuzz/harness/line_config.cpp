@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A refusal names the variable at fault.
   qvxfuzz::check(error.empty() || error.starts_with("QVX_"), "the error names its variable");
   if (!error.empty()) return 0;
-  for (const pc::host::LineSpec& setting : wiring.com) {
+  for (const pc::host::LineSetting& setting : wiring.com) {
     using pc::host::LineKind;
     const bool onFd = setting.kind == LineKind::telnetFd || setting.kind == LineKind::rawFd;
     qvxfuzz::check(!onFd || setting.fd >= 0, "a descriptor line has a descriptor");

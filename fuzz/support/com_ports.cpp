@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "door/start/door_start.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "pc/int14_drivers.h"
 #include "pc/program.h"
 

@@ -1,3 +1,4 @@
+// The game's single instances and their reset.
 #include "game/core/game_state.h"
 
 namespace game {

@@ -1,3 +1,4 @@
+// The game's output helpers and its way out.
 #include "game/core/output.h"
 
 #include <cstdarg>
@@ -5,7 +6,7 @@
 
 #include "door/bbs/door_state.h"
 #include "door/start/door_start.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
 #include "pc/program.h"
 
@@ -30,7 +31,7 @@ void sendCallerChar(char ch) {
 }
 
 void ringBell() {
-  if (door::doorState.localLogin == 0) {
+  if (!door::doorState.localLogin) {
     sendCallerChar('\a');
   } else {
     door::doorPutChar('\a');
@@ -38,7 +39,7 @@ void ringBell() {
 }
 
 void shutdownOnce() {
-  if (gameState.doorStarted == 1 && gameState.shutdownDone == 0) {
+  if (gameState.doorStarted && !gameState.shutdownDone) {
     gameState.shutdownDone = 1;
     door::doorShutdown();
   }

@@ -1,3 +1,4 @@
+// Translation between the door's code page 437 and the caller's character set.
 #include "pc/host/caller_charset.h"
 
 #include <algorithm>

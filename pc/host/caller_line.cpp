@@ -1,3 +1,4 @@
+// The caller line: the door's bytes in the caller's character set around any line.
 #include "pc/host/caller_line.h"
 
 #include <poll.h>

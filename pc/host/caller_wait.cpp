@@ -1,3 +1,4 @@
+// The wait for the callers of listening lines before the door starts.
 #include "pc/host/caller_wait.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// The connect line: the door's own TCP connection back to its BBS host.
 #include "pc/host/connect_line.h"
 
 #include <netdb.h>

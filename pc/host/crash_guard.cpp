@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "pc/host/curses_console.h"
+#include "pc/host/terminal_rescue.h"
 
 namespace pc::host {
 namespace {

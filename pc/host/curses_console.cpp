@@ -5,7 +5,6 @@
 
 #include <langinfo.h>
 #include <locale.h>
-#include <signal.h>
 #include <wchar.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "pc/cp437.h"
 #include "pc/host/key_decoder.h"
+#include "pc/host/terminal_rescue.h"
 #include "pc/host/text_colours.h"
 #include "pc/host/typed_text.h"
 #include "pc/video.h"
@@ -26,15 +26,12 @@
 namespace pc::host {
 namespace {
 
-// A terminal console is live, for restoreTerminalInEmergency.
-volatile sig_atomic_t consoleLive = 0;
-
 // After ESC, how long curses waits for the rest of a key's sequence.
 constexpr int escapeDelayMs = 25;
 
 using Frame = std::array<std::array<Cell, Video::columns>, Video::rows>;
 
-class CursesConsole final : public Console {
+class CursesConsole final : public LocalConsole {
  public:
   CursesConsole(SCREEN* screen, FILE* in, FILE* ownedTty, std::string_view codeset);
   ~CursesConsole() override;
@@ -83,11 +80,12 @@ CursesConsole::CursesConsole(SCREEN* screen, FILE* in, FILE* ownedTty, std::stri
   for (int b = 0; b < 256; ++b) glyphFits_[b] = wcwidth(wchar_t(cp437ToUnicode(uint8_t(b)))) == 1;
   setUpTerminal();
   setUpColours();
-  consoleLive = 1;
+  noteTerminalSequences();
+  setTerminalLive(true);
 }
 
 CursesConsole::~CursesConsole() {
-  consoleLive = 0;
+  setTerminalLive(false);
   set_term(screen_);
   endwin();
   delscreen(screen_);
@@ -188,6 +186,7 @@ ConsoleInput CursesConsole::readInput() {
   std::vector<int> inputs;
   for (int ch; (ch = getch()) != ERR;) {
     if (ch == KEY_RESIZE) {
+      noteTerminalSequences();
       repaint();
     } else if (ch > 0xFF) {
       inputs.push_back(ch);
@@ -198,8 +197,10 @@ ConsoleInput CursesConsole::readInput() {
   return decodeCursesInput(inputs);
 }
 
+// While a child program has the terminal, a crash leaves it as it is.
 void CursesConsole::suspend() {
   set_term(screen_);
+  setTerminalLive(false);
   def_prog_mode();
   endwin();
 }
@@ -207,12 +208,14 @@ void CursesConsole::suspend() {
 void CursesConsole::resume() {
   set_term(screen_);
   reset_prog_mode();
+  setTerminalLive(true);
   clearok(curscr, TRUE);
   repaint();
 }
 
-std::unique_ptr<Console> makeConsole(FILE* in, FILE* out, FILE* ownedTty) {
+std::unique_ptr<LocalConsole> makeConsole(FILE* in, FILE* out, FILE* ownedTty) {
   setlocale(LC_CTYPE, "");
+  noteShellModes(fileno(out));
   SCREEN* screen = newterm(nullptr, out, in);
   if (!screen) {
     if (ownedTty) fclose(ownedTty);
@@ -223,18 +226,14 @@ std::unique_ptr<Console> makeConsole(FILE* in, FILE* out, FILE* ownedTty) {
 
 }  // namespace
 
-std::unique_ptr<Console> makeTerminalConsole(FILE* in, FILE* out) {
+std::unique_ptr<LocalConsole> makeTerminalConsole(FILE* in, FILE* out) {
   return makeConsole(in, out, nullptr);
 }
 
-std::unique_ptr<Console> makeTtyConsole() {
+std::unique_ptr<LocalConsole> makeTtyConsole() {
   FILE* tty = fopen("/dev/tty", "r+e");
   if (!tty) return nullptr;
   return makeConsole(tty, tty, tty);
-}
-
-void restoreTerminalInEmergency() {
-  if (consoleLive) endwin();
 }
 
 }  // namespace pc::host

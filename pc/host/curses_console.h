@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "pc/console.h"
+#include "pc/local_console.h"
 
 namespace pc::host {
 
@@ -14,14 +14,10 @@ namespace pc::host {
 // drive it (TERM unset or unknown). Sets the character type locale from the
 // environment, so that a UTF-8 terminal gets the real glyphs. The terminal is
 // put back as it was when the console is destroyed.
-std::unique_ptr<Console> makeTerminalConsole(FILE* in, FILE* out);
+std::unique_ptr<LocalConsole> makeTerminalConsole(FILE* in, FILE* out);
 
 // A console on the process's controlling terminal (/dev/tty), whatever
 // standard input and output are; nullptr without one.
-std::unique_ptr<Console> makeTtyConsole();
-
-// For a crash handler: leaves curses mode if a terminal console is live, so
-// that the sysop's terminal is usable after the program dies.
-void restoreTerminalInEmergency();
+std::unique_ptr<LocalConsole> makeTtyConsole();
 
 }  // namespace pc::host

@@ -1,3 +1,4 @@
+// Descriptor settings taken for a call and put back at its end.
 #include "pc/host/descriptor_mode.h"
 
 #include <fcntl.h>

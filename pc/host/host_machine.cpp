@@ -21,14 +21,14 @@ extern char** environ;
 namespace pc::host {
 namespace {
 
-std::unique_ptr<Console> makeConsole(ConsoleChoice choice) {
+std::unique_ptr<LocalConsole> makeConsole(ConsoleChoice choice) {
   if (choice == ConsoleChoice::headless) return nullptr;
   // The terminal is taken at the first frame, so that a start-up error
   // printed before it is still on the sysop's screen afterwards.
   return makeLazyConsole([choice] {
-    std::unique_ptr<Console> console = choice == ConsoleChoice::standardStreams
-                                           ? makeTerminalConsole(stdin, stdout)
-                                           : makeTtyConsole();
+    std::unique_ptr<LocalConsole> console = choice == ConsoleChoice::standardStreams
+                                                ? makeTerminalConsole(stdin, stdout)
+                                                : makeTtyConsole();
     if (console) installCrashGuard();
     return console;
   });

@@ -1,3 +1,4 @@
+// Wiring an unwired port to the descriptor a DOOR32.SYS names.
 #include "pc/host/inherited_wiring.h"
 
 #include <string>

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "pc/console.h"
+#include "pc/local_console.h"
 
 namespace pc::host {
 

@@ -1,11 +1,13 @@
+// The lazy console: the terminal console made at the first frame to show.
 #include "pc/host/lazy_console.h"
 
 namespace pc::host {
 namespace {
 
-class LazyConsole final : public Console {
+class LazyConsole final : public LocalConsole {
  public:
-  explicit LazyConsole(std::function<std::unique_ptr<Console>()> make) : make_(std::move(make)) {}
+  explicit LazyConsole(std::function<std::unique_ptr<LocalConsole>()> make)
+      : make_(std::move(make)) {}
 
   void render(const Video& video) override {
     if (make_) {
@@ -27,13 +29,13 @@ class LazyConsole final : public Console {
   }
 
  private:
-  std::function<std::unique_ptr<Console>()> make_;
-  std::unique_ptr<Console> real_;
+  std::function<std::unique_ptr<LocalConsole>()> make_;
+  std::unique_ptr<LocalConsole> real_;
 };
 
 }  // namespace
 
-std::unique_ptr<Console> makeLazyConsole(std::function<std::unique_ptr<Console>()> make) {
+std::unique_ptr<LocalConsole> makeLazyConsole(std::function<std::unique_ptr<LocalConsole>()> make) {
   return std::make_unique<LazyConsole>(std::move(make));
 }
 

@@ -7,12 +7,12 @@
 #include <functional>
 #include <memory>
 
-#include "pc/console.h"
+#include "pc/local_console.h"
 
 namespace pc::host {
 
 // `make` builds the real console; it is called at the first render. A null
 // result leaves the console headless.
-std::unique_ptr<Console> makeLazyConsole(std::function<std::unique_ptr<Console>()> make);
+std::unique_ptr<LocalConsole> makeLazyConsole(std::function<std::unique_ptr<LocalConsole>()> make);
 
 }  // namespace pc::host

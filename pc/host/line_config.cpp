@@ -45,18 +45,18 @@ std::optional<unsigned long> parseNumber(std::string_view text, unsigned long ma
 
 // Each kind of line: the prefix that names it and how the rest reads. A
 // parser returns what is wrong, or nothing.
-using KindParser = std::string (*)(std::string_view rest, LineSpec& setting);
+using KindParser = std::string (*)(std::string_view rest, LineSetting& setting);
 
 constexpr std::string_view unknownKind =
     "not stdio, fd:N, fd:N:raw, tty:PATH, listen:[HOST:]PORT or connect:HOST:PORT[:raw]";
 
-std::string parseStdio(std::string_view rest, LineSpec& setting) {
+std::string parseStdio(std::string_view rest, LineSetting& setting) {
   if (!rest.empty()) return std::string(unknownKind);
   setting.kind = LineKind::stdio;
   return "";
 }
 
-std::string parseFd(std::string_view rest, LineSpec& setting) {
+std::string parseFd(std::string_view rest, LineSetting& setting) {
   size_t colon = rest.find(':');
   std::string_view option = colon == rest.npos ? "" : rest.substr(colon + 1);
   if (colon != rest.npos && option != "raw") return "not fd:N or fd:N:raw";
@@ -67,7 +67,7 @@ std::string parseFd(std::string_view rest, LineSpec& setting) {
   return "";
 }
 
-std::string parseTty(std::string_view rest, LineSpec& setting) {
+std::string parseTty(std::string_view rest, LineSetting& setting) {
   if (rest.empty()) return "no device path";
   setting.kind = LineKind::tty;
   setting.path = rest;
@@ -75,7 +75,7 @@ std::string parseTty(std::string_view rest, LineSpec& setting) {
 }
 
 // [HOST:]PORT, the host perhaps in brackets (an IPv6 address).
-std::string parseListen(std::string_view rest, LineSpec& setting) {
+std::string parseListen(std::string_view rest, LineSetting& setting) {
   size_t colon = rest.rfind(':');
   std::string_view host = colon == rest.npos ? "" : rest.substr(0, colon);
   std::string_view port = colon == rest.npos ? rest : rest.substr(colon + 1);
@@ -92,7 +92,7 @@ std::string parseListen(std::string_view rest, LineSpec& setting) {
 }
 
 // HOST:PORT or HOST:PORT:raw, the host perhaps in brackets (an IPv6 address).
-std::string parseConnect(std::string_view rest, LineSpec& setting) {
+std::string parseConnect(std::string_view rest, LineSetting& setting) {
   constexpr std::string_view rawOption = ":raw";
   bool raw = rest.ends_with(rawOption);
   if (raw) rest.remove_suffix(rawOption.size());
@@ -122,7 +122,7 @@ constexpr Kind kinds[] = {
     {"listen:", parseListen}, {"connect:", parseConnect},
 };
 
-std::string parseLine(std::string_view value, LineSpec& setting) {
+std::string parseLine(std::string_view value, LineSetting& setting) {
   if (value.empty()) return "";  // unwired
   for (const Kind& kind : kinds) {
     if (value.starts_with(kind.prefix)) return kind.parse(value.substr(kind.prefix.size()), setting);
@@ -131,14 +131,14 @@ std::string parseLine(std::string_view value, LineSpec& setting) {
 }
 
 // The descriptors a line takes over.
-std::vector<int> descriptorsOf(const LineSpec& setting) {
+std::vector<int> descriptorsOf(const LineSetting& setting) {
   if (setting.kind == LineKind::stdio) return {stdinFd, stdoutFd};
   if (setting.kind == LineKind::telnetFd || setting.kind == LineKind::rawFd) return {setting.fd};
   return {};
 }
 
 // A descriptor wired to two ports would be read by both and closed twice.
-std::string sharedDescriptor(const std::array<LineSpec, 4>& com, size_t index) {
+std::string sharedDescriptor(const std::array<LineSetting, 4>& com, size_t index) {
   for (int fd : descriptorsOf(com[index])) {
     for (size_t earlier = 0; earlier < index; ++earlier) {
       for (int taken : descriptorsOf(com[earlier])) {
@@ -153,7 +153,7 @@ std::string sharedDescriptor(const std::array<LineSpec, 4>& com, size_t index) {
 }
 
 std::string parseComs(const std::map<std::string, std::string>& environment,
-                      std::array<LineSpec, 4>& com) {
+                      std::array<LineSetting, 4>& com) {
   for (size_t i = 0; i < com.size(); ++i) {
     std::string value = valueOf(environment, comName(i));
     std::string problem = parseLine(value, com[i]);
@@ -205,7 +205,7 @@ std::string parseSwitch(const std::map<std::string, std::string>& environment,
   return name + ": " + value + ": not 0 or 1";
 }
 
-std::string describeConnect(const LineSpec& setting) {
+std::string describeConnect(const LineSetting& setting) {
   bool v6 = setting.host.find(':') != std::string::npos;
   std::string host = v6 ? "[" + setting.host + "]" : setting.host;
   bool raw = setting.kind == LineKind::connectRaw;
@@ -243,7 +243,7 @@ std::unique_ptr<Line> forTheCaller(std::unique_ptr<Line> line, CallerCharset cha
 }
 
 // The line as it reads in an error.
-std::string describe(const LineSpec& setting) {
+std::string describe(const LineSetting& setting) {
   switch (setting.kind) {
     case LineKind::stdio:
       return "stdio";
@@ -264,7 +264,7 @@ std::string describe(const LineSpec& setting) {
   return "";
 }
 
-std::string checkDescriptors(const LineSpec& setting) {
+std::string checkDescriptors(const LineSetting& setting) {
   for (int fd : descriptorsOf(setting)) {
     if (fcntl(fd, F_GETFD) == -1) return "descriptor " + std::to_string(fd) + " is not open";
   }
@@ -278,7 +278,7 @@ void keepFromChildren(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEX
 // The door's call to its BBS host. One that does not come through is no
 // fault of the wiring: the port has no carrier, as after a modem that never
 // answered, and the reason goes to standard error.
-std::unique_ptr<Line> dialLine(const LineSpec& setting, const std::string& portName) {
+std::unique_ptr<Line> dialLine(const LineSetting& setting, const std::string& portName) {
   std::string reason;
   UniqueFd fd = dialHost(setting.host, setting.port, reason);
   if (!fd) {
@@ -292,7 +292,7 @@ std::unique_ptr<Line> dialLine(const LineSpec& setting, const std::string& portN
   return std::make_unique<TelnetLine>(ends);
 }
 
-std::unique_ptr<Line> openLine(const LineSpec& setting, const std::string& portName,
+std::unique_ptr<Line> openLine(const LineSetting& setting, const std::string& portName,
                                std::string& problem) {
   if (setting.kind == LineKind::telnetFd || setting.kind == LineKind::rawFd) keepFromChildren(setting.fd);
   switch (setting.kind) {
@@ -336,7 +336,7 @@ bool wiredToStdio(const std::map<std::string, std::string>& environment) {
   return false;
 }
 
-bool modemPossibleOn(const LineSpec& setting) {
+bool modemPossibleOn(const LineSetting& setting) {
   return setting.kind == LineKind::none || setting.kind == LineKind::tty;
 }
 
@@ -362,7 +362,7 @@ std::array<std::unique_ptr<Line>, 4> openLines(const LineWiring& wiring, std::st
 
 std::unique_ptr<Line> openInheritedLine(int fd, bool telnet, std::string& error,
                                         CallerCharset charset) {
-  LineSpec setting;
+  LineSetting setting;
   setting.kind = telnet ? LineKind::telnetFd : LineKind::rawFd;
   setting.fd = fd;
   error = checkDescriptors(setting);

@@ -27,17 +27,18 @@ namespace pc::host {
 
 enum class LineKind { none, stdio, telnetFd, rawFd, tty, listen, connectTelnet, connectRaw };
 
-struct LineSpec {
+// The setting of one port: the line behind it, as QVX_COMn names it.
+struct LineSetting {
   LineKind kind = LineKind::none;
   int fd = -1;        // telnetFd, rawFd
   std::string path;   // tty
   std::string host;   // listen, connect
   uint16_t port = 0;  // listen (0 lets the system pick one), connect
-  bool operator==(const LineSpec&) const = default;
+  bool operator==(const LineSetting&) const = default;
 };
 
 struct LineWiring {
-  std::array<LineSpec, 4> com;  // COM1 to COM4
+  std::array<LineSetting, 4> com;  // COM1 to COM4
   UartChip chip = UartChip::uart16550A;
   bool fossil = false;
   bool digi = false;
@@ -71,7 +72,7 @@ std::unique_ptr<Line> openInheritedLine(int fd, bool telnet, std::string& error,
 
 // Whether a modem may be on the line: a serial device may have one, and so
 // may a port with nothing wired, as on a PC; a socket or a stream has none.
-bool modemPossibleOn(const LineSpec& setting);
+bool modemPossibleOn(const LineSetting& setting);
 
 // The standard resources of COM1 to COM4.
 struct ComResources {

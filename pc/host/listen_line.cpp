@@ -1,3 +1,4 @@
+// The listen line: one telnet caller accepted on a TCP port.
 #include "pc/host/listen_line.h"
 
 #include <arpa/inet.h>

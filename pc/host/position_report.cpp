@@ -1,3 +1,4 @@
+// Reading a terminal's cursor position report (CPR).
 #include "pc/host/position_report.h"
 
 namespace pc::host {

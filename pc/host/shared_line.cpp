@@ -1,3 +1,4 @@
+// One caller's line shared by the UART and an int 14h driver.
 #include "pc/host/shared_line.h"
 
 namespace pc::host {

@@ -1,3 +1,4 @@
+// The standard-streams line: raw bytes on standard input and output.
 #include "pc/host/stdio_line.h"
 
 namespace pc::host {

@@ -1,3 +1,4 @@
+// The stream line: a caller's bytes and carrier on descriptors.
 #include "pc/host/stream_line.h"
 
 #include <sys/socket.h>

@@ -1,3 +1,4 @@
+// The telnet line: libtelnet's negotiation and escaping around a stream line.
 #include "pc/host/telnet_line.h"
 
 #include <algorithm>

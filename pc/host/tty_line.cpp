@@ -1,3 +1,4 @@
+// The serial-device line: termios raw mode and the modem-control ioctls.
 #include "pc/host/tty_line.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// quizsetup's text console on a terminal or on plain bytes.
+#include "setup/console.h"
 #include "setup/host/stdio_console.h"
 
 #include <langinfo.h>

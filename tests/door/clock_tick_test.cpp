@@ -84,7 +84,7 @@ TEST_F(ClockTickTest, AKeyStartsTheCountAgain) {
 TEST_F(ClockTickTest, StatusRedrawIsRequestedEvery59CountedSeconds) {
   static std::vector<int64_t> redraws;
   redraws.clear();
-  door::keyHooks.statusRefresh = [] {
+  door::doorState.keyHooks.statusRefresh = [] {
     redraws.push_back(pc::machine().clock().nowMicros() / 1000);
     door::doorState.statusRefreshDue = 0;
   };
@@ -115,7 +115,7 @@ TEST_F(ClockTickTest, QuietBeepsStillEndTheDoor) {
     EXPECT_GT(ended - start, 3 * 61000);
     EXPECT_LT(ended - start, 3 * 62000);
     EXPECT_TRUE(toneTimes.empty());
-    EXPECT_EQ(door::tickCounters.speakerOn, 0);
+    EXPECT_EQ(door::doorState.ticks.speakerOn, 0);
   }
 }
 
@@ -142,7 +142,7 @@ TEST_F(ClockTickTest, BeepSoundsForFourTicks) {
   runTicks(1);
   EXPECT_FALSE(machine().speaker().sounding());
   EXPECT_EQ(pc::inp(0x61), 0x30);
-  EXPECT_EQ(door::tickCounters.speakerOn, 0);
+  EXPECT_EQ(door::doorState.ticks.speakerOn, 0);
   door::doorBeep();  // the next beep sounds again
   EXPECT_TRUE(machine().speaker().sounding());
   EXPECT_EQ(toneTimes.size(), 2u);
@@ -200,7 +200,7 @@ TEST_F(CarrierWatchTest, TenthMissedCheckEndsTheDoor) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    door::tickCounters = door::TickCounters{};
+    door::doorState.ticks = door::TickCounters{};
     doorState.doorExit = 0;
     doorState.remoteOff = 0;
     msr.reads = 0;
@@ -211,10 +211,10 @@ TEST_F(CarrierWatchTest, TenthMissedCheckEndsTheDoor) {
     EXPECT_EQ(doorState.exitReason, 1);
     EXPECT_EQ(doorState.remoteOff, 1);
     int reads = msr.reads;
-    uint8_t idleSeconds = door::tickCounters.idleSeconds;
+    uint8_t idleSeconds = door::doorState.ticks.idleSeconds;
     runTicks(100);  // after the loss only the speaker is served
     EXPECT_EQ(msr.reads, reads);
-    EXPECT_EQ(door::tickCounters.idleSeconds, idleSeconds);
+    EXPECT_EQ(door::doorState.ticks.idleSeconds, idleSeconds);
   }
 }
 

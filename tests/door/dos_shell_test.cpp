@@ -60,9 +60,9 @@ class DosShellTest : public ::testing::Test {
     options.childPrograms = pc::host::makeChildProcesses();
     machine_ = std::make_unique<pc::Machine>(std::move(options));
     door::resetDoor();
-    door::tickCounters = door::TickCounters{};
-    door::keyHooks = door::KeyHooks{};
-    door::uartQueues = door::UartQueues{};
+    door::doorState.ticks = door::TickCounters{};
+    door::doorState.keyHooks = door::KeyHooks{};
+    door::doorState.uart = door::UartQueues{};
     uart_ = std::make_unique<pc::Uart>(*machine_, 0x3F8, 4, &line);
     callerInfo.portNumber = 1;
     callerInfo.minutesLeft = 60;
@@ -74,8 +74,8 @@ class DosShellTest : public ::testing::Test {
     door::copyField(callerInfo.fullName, "JOHN DOE");
     door::setInactivityLimits(100, 200);
     door::openDoorPort(1);
-    door::keyHooks.sysopKey = door::sysopKey;
-    door::keyHooks.statusRefresh = door::statusRefresh;
+    door::doorState.keyHooks.sysopKey = door::sysopKey;
+    door::doorState.keyHooks.statusRefresh = door::statusRefresh;
     door::statusErase();
     door::statusRefresh();
   }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "door/bbs/door_state.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/clock_tick.h"
-#include "door/terminal/output.h"
 #include "tests/door/terminal_fixture.h"
 
 namespace {
@@ -260,11 +260,11 @@ TEST_F(FileDisplayTest, EndsAtThePauseWhenTheDoorMustEnd) {
 }
 
 TEST_F(FileDisplayTest, EachPieceRestartsTheInactivityCount) {
-  door::tickCounters.idleSeconds = 30;
-  door::tickCounters.idleMinutes = 2;
+  door::doorState.ticks.idleSeconds = 30;
+  door::doorState.ticks.idleMinutes = 2;
   EXPECT_EQ(show("short\r\n"), 0);
-  EXPECT_EQ(door::tickCounters.idleSeconds, 0);
-  EXPECT_EQ(door::tickCounters.idleMinutes, 0);
+  EXPECT_EQ(door::doorState.ticks.idleSeconds, 0);
+  EXPECT_EQ(door::doorState.ticks.idleMinutes, 0);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "door/bbs/door_state.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/local_screen.h"
-#include "door/terminal/output.h"
 #include "tests/door/terminal_fixture.h"
 
 namespace {
@@ -98,7 +98,7 @@ TEST_F(KeyInputTest, GetKeyEndsWhenTheCallersTimeIsUsedUp) {
 TEST_F(KeyInputTest, PollRedrawsTheStatusLineWhenARedrawIsDue) {
   static int redraws;
   redraws = 0;
-  door::keyHooks.statusRefresh = [] {
+  door::doorState.keyHooks.statusRefresh = [] {
     ++redraws;
     door::doorState.statusRefreshDue = 0;
   };
@@ -111,7 +111,7 @@ TEST_F(KeyInputTest, PollRedrawsTheStatusLineWhenARedrawIsDue) {
 }
 
 TEST_F(KeyInputTest, SysopKeyIsTakenAndTheWaitGoesOn) {
-  door::keyHooks.sysopKey = takeF10;
+  door::doorState.keyHooks.sysopKey = takeF10;
   press(pc::functionKey(10));
   press(pc::asciiKey('a'));
   EXPECT_EQ(door::doorGetKey(), 'a');
@@ -125,9 +125,9 @@ TEST_F(KeyInputTest, KeyIsComparesOnePoll) {
   press(pc::asciiKey('x'));
   press(enterKey);
   machine().delay(100);
-  EXPECT_EQ(door::doorKeyIs(13), 0);  // the x is read and dropped
-  EXPECT_EQ(door::doorKeyIs(13), 1);
-  EXPECT_EQ(door::doorKeyIs(13), 0);
+  EXPECT_EQ(door::doorTakeKeyIs(13), 0);  // the x is read and dropped
+  EXPECT_EQ(door::doorTakeKeyIs(13), 1);
+  EXPECT_EQ(door::doorTakeKeyIs(13), 0);
 }
 
 TEST_F(KeyInputTest, InputLineStopsAtTheMaximumWithABell) {
@@ -181,7 +181,7 @@ TEST_F(KeyInputTest, ArrowEndsTheLineLikeEnter) {
 }
 
 TEST_F(KeyInputTest, SysopKeyDuringTheLineDoesNotEndIt) {
-  door::keyHooks.sysopKey = takeF10;
+  door::doorState.keyHooks.sysopKey = takeF10;
   type("a");
   press(pc::functionKey(10));
   type("b\r");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "door/bbs/door_state.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "tests/door/terminal_fixture.h"
 
 namespace {

@@ -50,8 +50,8 @@ class SerialHooksTest : public qvxtest::DoorFixture {
 };
 
 TEST_F(SerialHooksTest, TheSerialSideCallsWhatIsInstalledAndHooksNoVectorOfItsOwn) {
-  door::serialHooks.byteReceived = [] { ++bytesHeard; };
-  door::serialHooks.keyIs = [](uint16_t key) -> uint16_t {
+  door::doorState.serialHooks.byteReceived = [] { ++bytesHeard; };
+  door::doorState.serialHooks.keyIs = [](uint16_t key) -> uint16_t {
     keysAsked.push_back(key);
     return key == ctrlK ? 1 : 0;
   };
@@ -71,17 +71,17 @@ TEST_F(SerialHooksTest, TheSerialSideCallsWhatIsInstalledAndHooksNoVectorOfItsOw
 
 TEST_F(SerialHooksTest, OpeningTheDoorsPortInstallsTheHooksAndTheVectorsAndClosingGivesThemBack) {
   door::openDoorPort(1);
-  EXPECT_EQ(door::serialHooks.byteReceived, &door::restartIdleCount);
-  EXPECT_EQ(door::serialHooks.keyIs, &door::doorKeyIs);
+  EXPECT_EQ(door::doorState.serialHooks.byteReceived, &door::restartIdleCount);
+  EXPECT_EQ(door::doorState.serialHooks.keyIs, &door::doorTakeKeyIs);
   EXPECT_EQ(doorState.vectorsHooked, 1);
   EXPECT_FALSE(pc::isBiosService(pc::getVector(tickVector)));
   EXPECT_TRUE(pc::getVector(ctrlBreakVector));
 
   machine().delay(5000);
-  ASSERT_GT(door::tickCounters.idleSeconds, 0);
+  ASSERT_GT(door::doorState.ticks.idleSeconds, 0);
   line.callerSends("x");
   machine().delay(50);
-  EXPECT_EQ(door::tickCounters.idleSeconds, 0);
+  EXPECT_EQ(door::doorState.ticks.idleSeconds, 0);
 
   door::closeDoorPort();
   EXPECT_EQ(doorState.vectorsHooked, 0);

@@ -14,9 +14,9 @@
 #include "door/serial/serial.h"
 #include "door/start/door_port.h"
 #include "door/sysop/status_line.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
-#include "door/terminal/output.h"
 #include "pc/keyboard.h"
 #include "pc/scripted_line.h"
 #include "pc/uart.h"
@@ -51,8 +51,8 @@ class SysopKeysTest : public qvxtest::DoorFixture {
     door::copyField(callerInfo.todayDate, "12/22/26");
     door::setInactivityLimits(100, 200);
     door::openDoorPort(1);
-    door::keyHooks.sysopKey = door::sysopKey;
-    door::keyHooks.statusRefresh = door::statusRefresh;
+    door::doorState.keyHooks.sysopKey = door::sysopKey;
+    door::doorState.keyHooks.statusRefresh = door::statusRefresh;
     door::statusErase();
     door::statusRefresh();
   }

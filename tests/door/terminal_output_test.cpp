@@ -7,8 +7,8 @@
 #include <string>
 
 #include "door/bbs/door_state.h"
+#include "door/terminal/caller_output.h"
 #include "door/terminal/local_screen.h"
-#include "door/terminal/output.h"
 #include "tests/door/terminal_fixture.h"
 
 namespace {

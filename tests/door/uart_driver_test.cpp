@@ -24,7 +24,6 @@
 namespace {
 
 using door::doorState;
-using door::uartQueues;
 
 class UartDriverTest : public qvxtest::DoorFixture {
  protected:
@@ -147,10 +146,10 @@ TEST_F(UartDriverTest, CtrlKIsNoKeyAndWithAbortCheckingEmptiesTheQueue) {
   door::abortCheckOn();
   door::serialSendString(std::string(100, 'a').c_str());
   run(100);
-  EXPECT_EQ(uartQueues.txCount, 100);
+  EXPECT_EQ(door::doorState.uart.txCount, 100);
   line.callerSends("\x0B");
   run(100);
-  EXPECT_EQ(uartQueues.txCount, 0);
+  EXPECT_EQ(door::doorState.uart.txCount, 0);
   EXPECT_EQ(doorState.outputAbort, 1);
   EXPECT_EQ(door::serialByteWaiting(), 0);
   door::abortCheckOff();
@@ -176,15 +175,15 @@ TEST_F(UartDriverTest, FullRingLowersRtsUntilReadDownTo64AndLosesNothing) {
     for (size_t i = 0; i < c.sent; ++i) text += char('a' + i % 26);
     line.callerSends(text);
     run(200);
-    EXPECT_GE(uartQueues.rxCount, 96);
+    EXPECT_GE(door::doorState.uart.rxCount, 96);
     EXPECT_FALSE(line.requestToSend());
     std::string read;
-    while (uartQueues.rxCount > 65) read += char(door::serialReadByte());
+    while (door::doorState.uart.rxCount > 65) read += char(door::serialReadByte());
     EXPECT_FALSE(line.requestToSend());
     read += char(door::serialReadByte());
     // At 64 RTS rose: the ring is free to go on, or it has already taken
     // the bytes that waited.
-    EXPECT_TRUE(line.requestToSend() || uartQueues.rxCount > 64);
+    EXPECT_TRUE(line.requestToSend() || door::doorState.uart.rxCount > 64);
     while (read.size() < text.size() && nowMs() < 10000) {
       run(10);
       while (door::serialByteWaiting()) read += char(door::serialReadByte());
@@ -209,7 +208,7 @@ TEST_F(UartDriverTest, RtsStaysLowWhileOutputFlows) {
   run(100);
   EXPECT_FALSE(line.requestToSend());
   EXPECT_EQ(line.sent(), "x");
-  while (uartQueues.rxCount > 64) door::serialReadByte();
+  while (door::doorState.uart.rxCount > 64) door::serialReadByte();
   EXPECT_TRUE(line.requestToSend());
 }
 
@@ -220,7 +219,7 @@ TEST_F(UartDriverTest, QueueRefusesAtItsLastSlotAndTheSenderWaitsForCts) {
   uint16_t queuedSeen = 0;
   machine().after(1000, [&] {
     refusedSeen = doorState.txRefused;
-    queuedSeen = uartQueues.txCount;
+    queuedSeen = door::doorState.uart.txCount;
     line.setClearToSend(true);
   });
   std::string text(3000, 'q');
@@ -371,7 +370,7 @@ TEST_F(UartDriverTest, LostCallerWithoutAModemEndsTheDoorWithinTheWatchAndASecon
                         Case{true, watchMs - checkMs + 3000, watchMs + 4000}}) {
     SCOPED_TRACE(c.modem);
     machine().setModemPossible(0, c.modem);
-    door::tickCounters = door::TickCounters{};
+    door::doorState.ticks = door::TickCounters{};
     open();
     doorState.hangUpAfterLoss = 1;
     run(100);

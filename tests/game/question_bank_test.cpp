@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/bbs/door_state.h"
-#include "door/terminal/output.h"
+#include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
 #include "tests/game/visit_fixture.h"
 

@@ -6,8 +6,10 @@
 // terminal over as for a DOS shell: "SHELL" on standard output, one line read
 // from standard input, and the screen back. After the machine is gone it
 // prints "done".
-// With the argument "abort" it dies of SIGABRT once the cells are drawn.
+// With the argument "abort" it dies of SIGABRT once the cells are drawn, with
+// "segv" of SIGSEGV.
 // Without a terminal console it writes "headless" to standard error.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -117,7 +119,7 @@ void showKeys(pc::Machine& machine) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool dieOfAbort = argc > 1 && std::string_view(argv[1]) == "abort";
+  const std::string_view death = argc > 1 ? argv[1] : "";
   bool headless = false;
   {
     pc::host::HostMachine host = pc::host::makeHostMachine();
@@ -126,7 +128,8 @@ int main(int argc, char** argv) {
     pc::idle();  // the first frame: the terminal console takes the terminal now
     headless = host.machine->console().pollFd() < 0;
     if (!headless) {
-      if (dieOfAbort) std::abort();
+      if (death == "abort") std::abort();
+      if (death == "segv") std::raise(SIGSEGV);
       showKeys(*host.machine);
     }
   }

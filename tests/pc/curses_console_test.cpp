@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "pc/host/host_machine.h"
@@ -216,15 +218,46 @@ TEST_P(HostSignals, HangupAndTerminateEndTheProgramCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, HostSignals, testing::Values(SIGHUP, SIGTERM));
 
-TEST(TerminalConsole, CrashStillRestoresTheTerminal) {
+struct CrashCase {
+  const char* death;  // the demo's argument
+  const char* term;
+  int status;     // as the session reports it
+  int cursorRow;  // where the terminal's cursor is left; -1 the bottom row
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) {
+  *os << c.death << " on " << c.term;
+}
+
+class TerminalCrash : public testing::TestWithParam<CrashCase> {};
+
+// The crash handler gives the terminal back: cooked modes again, and the
+// cursor at the first column of the bottom row, or, leaving the alternate
+// screen, back where it was before the program took the terminal.
+TEST_P(TerminalCrash, StillRestoresTheTerminal) {
+  const CrashCase& c = GetParam();
   PtyOptions options;
-  options.args = {"abort"};
+  options.args = {c.death};
+  options.term = c.term;
+  // A sanitizer's own SIGSEGV handler would write its report on the terminal
+  // and end the program its own way: the guard chains to the default here.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  options.environment["ASAN_OPTIONS"] = std::string(sanitizer ? sanitizer : "") + ":handle_segv=0";
   auto session = startDemo(options);
   ASSERT_TRUE(session);
   EXPECT_TRUE(session->waitForText("READY"));
-  EXPECT_EQ(session->waitForExit(), 128 + SIGABRT);
+  EXPECT_EQ(session->waitForExit(), c.status);
+  session->settle();
   EXPECT_TRUE(modesRestored(*session));
+  EXPECT_EQ(session->cursorRow(), c.cursorRow < 0 ? session->rows() - 1 : c.cursorRow);
+  EXPECT_EQ(session->cursorColumn(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Deaths, TerminalCrash,
+                         testing::Values(CrashCase{"abort", "xterm-256color", 128 + SIGABRT, 0},
+                                         CrashCase{"segv", "xterm-256color", 128 + SIGSEGV, 0},
+                                         CrashCase{"abort", "vt100", 128 + SIGABRT, -1},
+                                         CrashCase{"segv", "vt100", 128 + SIGSEGV, -1}));
 
 TEST(TerminalConsole, SmallTerminalShowsTheTopLeftAndRepaintsWhenItGrows) {
   PtyOptions options;

@@ -9,7 +9,7 @@
 
 namespace pc_test {
 
-class FakeConsole : public pc::Console {
+class FakeConsole : public pc::LocalConsole {
  public:
   void render(const pc::Video&) override { ++renders; }
   void bell() override { ++bells; }

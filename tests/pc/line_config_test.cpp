@@ -39,7 +39,7 @@ int freeDescriptor() {
 struct GoodWiring {
   const char* name;
   Environment environment;
-  std::array<LineSpec, 4> com;
+  std::array<LineSetting, 4> com;
 };
 
 class LineConfigParse : public testing::TestWithParam<GoodWiring> {};
@@ -51,38 +51,38 @@ TEST_P(LineConfigParse, ReadsEveryPort) {
   for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(wiring.com[i] == GetParam().com[i]) << "COM" << i + 1;
 }
 
-LineSpec setting(LineKind kind) {
-  LineSpec setting;
+LineSetting setting(LineKind kind) {
+  LineSetting setting;
   setting.kind = kind;
   return setting;
 }
-LineSpec stdio() {
+LineSetting stdio() {
   return setting(LineKind::stdio);
 }
-LineSpec telnetFd(int fd) {
-  LineSpec s = setting(LineKind::telnetFd);
+LineSetting telnetFd(int fd) {
+  LineSetting s = setting(LineKind::telnetFd);
   s.fd = fd;
   return s;
 }
-LineSpec rawFd(int fd) {
-  LineSpec s = setting(LineKind::rawFd);
+LineSetting rawFd(int fd) {
+  LineSetting s = setting(LineKind::rawFd);
   s.fd = fd;
   return s;
 }
-LineSpec tty(const char* path) {
-  LineSpec s = setting(LineKind::tty);
+LineSetting tty(const char* path) {
+  LineSetting s = setting(LineKind::tty);
   s.path = path;
   return s;
 }
-LineSpec listenOn(const char* host, uint16_t port) {
-  LineSpec s = setting(LineKind::listen);
+LineSetting listenOn(const char* host, uint16_t port) {
+  LineSetting s = setting(LineKind::listen);
   s.host = host;
   s.port = port;
   return s;
 }
 
-LineSpec dial(const char* host, uint16_t port, bool raw = false) {
-  LineSpec s = setting(raw ? LineKind::connectRaw : LineKind::connectTelnet);
+LineSetting dial(const char* host, uint16_t port, bool raw = false) {
+  LineSetting s = setting(raw ? LineKind::connectRaw : LineKind::connectTelnet);
   s.host = host;
   s.port = port;
   return s;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "pc/machine.h"
+
 namespace {
 
 class ProgramTest : public ::testing::Test {
@@ -14,6 +16,7 @@ class ProgramTest : public ::testing::Test {
     pc::atExit([this, name] { log += name; });
   }
   std::string log;
+  pc::Machine machine;
 };
 
 TEST_F(ProgramTest, ReturningFromMainRunsTheFunctionsLastFirst) {
@@ -78,6 +81,20 @@ TEST_F(ProgramTest, TheNextProgramStartsWithAnEmptyList) {
     return 0;
   });
   EXPECT_EQ(log, "ab");
+}
+
+// What a program left registered on one machine never runs on the next.
+TEST_F(ProgramTest, ANewMachineStartsWithAnEmptyList) {
+  {
+    pc::Machine first;
+    noteAtExit('a');
+  }
+  pc::Machine second;
+  pc::runProgram([&] {
+    noteAtExit('b');
+    return 0;
+  });
+  EXPECT_EQ(log, "b");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace qvxtest {
 namespace {
 
 // A console without a screen that counts its bells.
-class BellCounter : public pc::Console {
+class BellCounter : public pc::LocalConsole {
  public:
   explicit BellCounter(std::shared_ptr<unsigned> bells) : bells_(std::move(bells)) {}
   void render(const pc::Video&) override {}

@@ -13,14 +13,11 @@
 
 namespace qvxtest {
 
+// One reset per layer.
 inline void resetSingleInstances() {
   door::resetDoor();
-  door::tickCounters = door::TickCounters{};
-  door::keyHooks = door::KeyHooks{};
-  door::serialHooks = door::SerialHooks{};
-  door::uartQueues = door::UartQueues{};
+  records::resetRecords();
   game::resetGame();
-  records::scoreTable = records::ScoreTable{};
 }
 
 }  // namespace qvxtest

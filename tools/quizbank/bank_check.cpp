@@ -1,4 +1,4 @@
-// Bank checks: field widths, marks, duplicates and the count, for a source and for a built bank.
+// Checking a bank, in its source form or as a .dat file.
 #include "tools/quizbank/bank_check.h"
 
 #include <algorithm>

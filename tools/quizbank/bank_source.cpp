@@ -1,4 +1,4 @@
-// Bank sources: parsing the hand-written form into questions, and writing records back in it.
+// Reading and writing question banks in their text form.
 #include "tools/quizbank/bank_source.h"
 
 #include <cstring>

@@ -16,9 +16,9 @@ struct ConsoleInput {
   bool ctrlBreak = false;      // the sysop pressed Ctrl-C (Ctrl-Break)
 };
 
-class Console {
+class LocalConsole {
  public:
-  virtual ~Console() = default;
+  virtual ~LocalConsole() = default;
   // Shows the video cells and the cursor. Called when the machine is about to
   // wait and the cells changed since the last call.
   virtual void render(const Video& video) = 0;
@@ -33,6 +33,6 @@ class Console {
   virtual void resume() {}
 };
 
-std::unique_ptr<Console> makeHeadlessConsole();
+std::unique_ptr<LocalConsole> makeHeadlessConsole();
 
 }  // namespace pc

@@ -1,11 +1,11 @@
 // The console of a node without a terminal of its own: the video cells are
 // kept but shown nowhere, and no key is ever typed.
-#include "pc/console.h"
+#include "pc/local_console.h"
 
 namespace pc {
 namespace {
 
-class HeadlessConsole : public Console {
+class HeadlessConsole : public LocalConsole {
  public:
   void render(const Video&) override {}
   void bell() override {}
@@ -15,7 +15,7 @@ class HeadlessConsole : public Console {
 
 }  // namespace
 
-std::unique_ptr<Console> makeHeadlessConsole() {
+std::unique_ptr<LocalConsole> makeHeadlessConsole() {
   return std::make_unique<HeadlessConsole>();
 }
 

@@ -1,4 +1,5 @@
-#include "door/terminal/output.h"
+// Text for the caller: the local mirror first, then the serial side.
+#include "door/terminal/caller_output.h"
 
 #include <cstdio>
 
@@ -9,8 +10,8 @@
 namespace door {
 
 const char* const colourTable[17] = {
-    "\033[0m",    "\033[34;40m", "\033[0;32m", "\033[0;36m", "\033[0;31m", "\033[0;35m",
-    "\033[0;33m", "\033[0;37m",  "\033[1;30m", "\033[1;34m", "\033[1;32m", "\033[1;36m",
+    "\033[0m",    "\033[34;40m", "\033[0;32m", "\033[0;36m", "\033[0;31m",    "\033[0;35m",
+    "\033[0;33m", "\033[0;37m",  "\033[1;30m", "\033[1;34m", "\033[1;32m",    "\033[1;36m",
     "\033[1;31m", "\033[1;35m",  "\033[1;33m", "\033[1;37m", "\033[0;30;47m",
 };
 
@@ -32,48 +33,52 @@ const char* const doorTexts[12] = {
 constexpr int fallbackColour = 7;
 
 void doorPrint(const char* text) {
-  if (doorState.localDisplay == 1) localEcho(text);
+  if (doorState.localDisplay) localEcho(text);
   sendToCaller(text);
 }
 
 void doorPrintAnsi(const char* text) {
-  if (doorState.localDisplay == 1) localEchoAnsi(text);
+  if (doorState.localDisplay) localEchoAnsi(text);
   sendToCaller(text);
 }
 
 void doorPutChar(uint16_t ch) {
-  if (doorState.localDisplay == 1) localPutChar(uint8_t(ch));
+  if (doorState.localDisplay) localPutChar(uint8_t(ch));
   serialSendByte(uint8_t(ch));
 }
 
 void sendToCaller(const char* text) {
-  if (doorState.remoteOff == 0) serialSendString(text);
+  if (!doorState.remoteOff) serialSendString(text);
 }
 
-void doorNewLine() { doorPrint("\r\n"); }
+void doorNewLine() {
+  doorPrint("\r\n");
+}
 
 void doorSetColour(int index) {
   if ((doorState.callerColour & 1) == 0 || index < 0 || index > 16) index = fallbackColour;
   doorState.localAttribute = uint8_t(index);
-  if (doorState.callerColour != 0) {
+  if (doorState.callerColour) {
     doorPrintAnsi(colourTable[index]);
   } else {
     localEchoAnsi(colourTable[index]);
   }
 }
 
-void doorSetAnsi(uint16_t flag) { doorState.callerAnsi = flag; }
+void doorSetAnsi(uint16_t flag) {
+  doorState.callerAnsi = flag;
+}
 
 void doorGoto(int row, int column) {
-  if (doorState.callerAnsi == 0 || row < 1 || row > 25 || column < 1 || column > 80) return;
+  if (!doorState.callerAnsi || row < 1 || row > 25 || column < 1 || column > 80) return;
   char sequence[16];
   std::snprintf(sequence, sizeof sequence, "\033[%d;%dH", row, column);
   doorPrintAnsi(sequence);
 }
 
 void doorClearScreen() {
-  if (doorState.doorExit != 0) return;
-  if (doorState.callerAnsi != 0) {
+  if (doorState.doorExit) return;
+  if (doorState.callerAnsi) {
     doorPrintAnsi("\033[2J");
   } else {
     sendToCaller("\f");
@@ -86,11 +91,11 @@ void doorBackspace(int count) {
 }
 
 void doorClearToEol() {
-  if (doorState.callerAnsi != 0) doorPrintAnsi("\033[K");
+  if (doorState.callerAnsi) doorPrintAnsi("\033[K");
 }
 
 void doorClearLine(int row) {
-  if (doorState.callerAnsi == 0) return;
+  if (!doorState.callerAnsi) return;
   doorGoto(row, 1);
   doorClearToEol();
 }
