@@ -13,6 +13,7 @@
 #include "records/score_table.h"
 #include "testbed/bank_fixture.h"
 #include "tests/game/game_fixture.h"
+#include "tests/support/single_instances.h"
 #include "testbed/record_bytes.h"
 
 namespace qvxtest {
@@ -31,9 +32,7 @@ class VisitFixture : public GameFixture {
 
   // Back to a fresh visit, for the next case of a table.
   void nextVisit() {
-    door::resetDoor();
-    game::resetGame();
-    records::scoreTable = records::ScoreTable{};
+    qvxtest::resetSingleInstances();
     std::remove("qvx.scr");
     std::remove("qvx.blt");
     std::remove("qvxg.ans");

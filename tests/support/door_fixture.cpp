@@ -47,7 +47,7 @@ DoorFixture::DoorFixture() {
 }
 
 DoorFixture::~DoorFixture() {
-  door::resetDoor();
+  resetSingleInstances();
   machine_.reset();
   std::filesystem::current_path(oldDir_);
 }
