@@ -12,11 +12,8 @@
 #include "door/serial/uart_driver.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
-#include "game/core/game_state.h"
 #include "pc/program.h"
-#include "records/score_table.h"
 #include "testbed/visit_data.h"
-#include "tests/support/single_instances.h"
 
 namespace qvxtest {
 namespace {
@@ -43,11 +40,11 @@ DoorFixture::DoorFixture() {
   options.clock = pc::makeSimulatedClock({2026, 12, 22, 2, 10, 0, 0, 0});
   options.console = std::make_unique<BellCounter>(bells_);
   machine_ = std::make_unique<pc::Machine>(std::move(options));
-  resetSingleInstances();
+  door::resetDoor();
 }
 
 DoorFixture::~DoorFixture() {
-  resetSingleInstances();
+  door::resetDoor();
   machine_.reset();
   std::filesystem::current_path(oldDir_);
 }
