@@ -28,7 +28,6 @@
 
 #include "bench/bench_files.h"
 
-
 namespace {
 
 using bench::writeFile;

@@ -11,7 +11,7 @@ namespace {
 // One text of the board: where, in what colour, and whether it goes out as
 // ANSI text (the rules, the box and "Enter <").
 struct Piece {
-  int row;     // 0: right behind the piece before
+  int row;  // 0: right behind the piece before
   int column;
   int colour;
   const char* text;

@@ -49,7 +49,10 @@ constexpr const char* dropFileOverride = "QVX_DROP_FILE";
 
 // Optional banks, tested in this order at start-up: categories 2 to 5.
 constexpr const char* optionalBankFiles[optionalBankCount] = {
-    "music.dat", "sports.dat", "science.dat", "general.dat",
+    "music.dat",
+    "sports.dat",
+    "science.dat",
+    "general.dat",
 };
 
 void configureDoor() {

@@ -36,10 +36,9 @@ struct Step {
   unsigned pauseMs;
 };
 constexpr Step animation[] = {
-    {12, 28, 40, true, 50}, {15, 27, 41, true, 50}, {9, 26, 42, true, 50},
-    {10, 25, 43, true, 50}, {14, 24, 44, true, 100}, {0, 24, 44, false, 50},
-    {0, 25, 43, false, 50}, {0, 26, 42, false, 50},  {0, 27, 41, false, 50},
-    {0, 28, 40, false, 50},
+    {12, 28, 40, true, 50},  {15, 27, 41, true, 50}, {9, 26, 42, true, 50},  {10, 25, 43, true, 50},
+    {14, 24, 44, true, 100}, {0, 24, 44, false, 50}, {0, 25, 43, false, 50}, {0, 26, 42, false, 50},
+    {0, 27, 41, false, 50},  {0, 28, 40, false, 50},
 };
 
 void runAnimation() {

@@ -30,7 +30,9 @@ const Bank& bankOf(int category) {
 
 }  // namespace
 
-const char* bankFile(int category) { return bankOf(category).file; }
+const char* bankFile(int category) {
+  return bankOf(category).file;
+}
 
 void loadQuestions() {
   const Bank& bank = bankOf(gameState.category);

@@ -8,7 +8,6 @@
 #include "door/terminal/caller_output.h"
 #include "door/terminal/file_display.h"
 #include "door/terminal/keys.h"
-#include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
 #include "game/core/output.h"
 #include "pc/dos_files.h"

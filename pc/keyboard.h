@@ -35,7 +35,9 @@ constexpr uint8_t insert = 0x52, del = 0x53;
 }  // namespace scan
 
 // The key code of F1..F10.
-constexpr uint16_t functionKey(int n) { return uint16_t((scan::f1 + n - 1) << 8); }
+constexpr uint16_t functionKey(int n) {
+  return uint16_t((scan::f1 + n - 1) << 8);
+}
 // The key code of Alt and a letter (A-Z, either case), 0 for anything else.
 uint16_t altKey(char letter);
 // The key code of an ordinary character as the BIOS would report it.

@@ -27,8 +27,8 @@ class Line {
   virtual size_t send(const uint8_t* bytes, size_t n) = 0;
 
   // Modem signals from the line.
-  virtual bool carrier() const = 0;  // DCD
-  virtual bool clearToSend() const = 0;  // CTS
+  virtual bool carrier() const = 0;       // DCD
+  virtual bool clearToSend() const = 0;   // CTS
   virtual bool dataSetReady() const = 0;  // DSR
   // The three at once, as MSR lays them out (CTS 10h, DSR 20h, DCD 80h):
   // the UART looks at them on every register access, and a line that

@@ -9,7 +9,9 @@ namespace {
 constexpr size_t unlimitedRoom = 4096;
 }
 
-void ScriptedLine::callerSends(std::string_view bytes) { input_.insert(input_.end(), bytes.begin(), bytes.end()); }
+void ScriptedLine::callerSends(std::string_view bytes) {
+  input_.insert(input_.end(), bytes.begin(), bytes.end());
+}
 
 size_t ScriptedLine::receive(uint8_t* bytes, size_t n) {
   size_t count = std::min(n, available());
@@ -20,7 +22,9 @@ size_t ScriptedLine::receive(uint8_t* bytes, size_t n) {
   return count;
 }
 
-size_t ScriptedLine::room() const { return roomLeft_ < 0 ? unlimitedRoom : size_t(roomLeft_); }
+size_t ScriptedLine::room() const {
+  return roomLeft_ < 0 ? unlimitedRoom : size_t(roomLeft_);
+}
 
 size_t ScriptedLine::send(const uint8_t* bytes, size_t n) {
   size_t count = std::min(n, room());

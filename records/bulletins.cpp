@@ -39,7 +39,9 @@ std::string name(const ScoreRecord& r) {
 std::string date(const ScoreRecord& r) {
   return pc::withoutControlBytes(door::fieldText(r.lastDate));
 }
-std::string rule(size_t n) { return std::string(n, char(196)); }
+std::string rule(size_t n) {
+  return std::string(n, char(196));
+}
 
 // Text written in text mode: each line feed stored as CR LF.
 std::vector<uint8_t> textMode(const std::string& text) {
@@ -100,8 +102,9 @@ std::string graphicBulletin(const std::optional<ScoreRecord>& winner) {
   }
   b += format("\033[%dC \033[1;5;31;40mTOP  SCORERS\n", 30);
   b += format("\033[%dC\033[0;1;37;40m ", 30) + rule(12) + "\n\n";
-  b += format("\033[%dC\033[1;36;40mPlayer \033[%dC\033[1;35;40mLast  Date \033[%dC\033[1;32;40mScore\n",
-              7, 18, 14);
+  b += format(
+      "\033[%dC\033[1;36;40mPlayer \033[%dC\033[1;35;40mLast  Date \033[%dC\033[1;32;40mScore\n", 7,
+      18, 14);
   b += "\033[1;37;40m" + std::string(7, ' ') + rule(55) + "\n";
   for (size_t i = 0; i < listedRows(); ++i) {
     const ScoreRecord& r = scoreTable.slots[i];

@@ -34,7 +34,9 @@ constexpr int panelColumn = 69;
 constexpr int callerRow = 16;
 constexpr int leaderRow = 20;
 
-std::string_view callerName() { return door::fieldText(door::callerInfo.fullName); }
+std::string_view callerName() {
+  return door::fieldText(door::callerInfo.fullName);
+}
 
 void printTotalAt(int row, int32_t total) {
   door::doorGoto(row, panelColumn);

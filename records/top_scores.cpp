@@ -6,7 +6,6 @@
 #include "door/bbs/door_state.h"
 #include "door/terminal/caller_output.h"
 #include "door/terminal/keys.h"
-#include "door/terminal/caller_output.h"
 #include "game/core/output.h"
 #include "pc/control_bytes.h"
 #include "records/bulletins.h"
@@ -30,7 +29,9 @@ constexpr Letter titleLetters[] = {
 // Rows of the list before which the caller is asked to go on.
 constexpr size_t pageBreaks[] = {11, 32};
 
-std::string rule(size_t n) { return std::string(n, char(196)); }
+std::string rule(size_t n) {
+  return std::string(n, char(196));
+}
 
 // A record's text as the screen shows it: never with a control byte, however
 // the slot was filled.

@@ -19,7 +19,6 @@ std::string todayText() {
   return text;
 }
 
-
 char answerKey(int k, bool right) {
   int correct = defaultCorrect(k);
   return char('0' + (right ? correct : correct % 4 + 1));

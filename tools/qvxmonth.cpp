@@ -63,7 +63,8 @@ std::string archiveName(std::pair<int, int> month, const fs::path& dir) {
   char base[32];
   std::snprintf(base, sizeof base, "qvx-%04d-%02d", month.first, month.second);
   std::string name = std::string(base) + ".scr";
-  for (int n = 2; fs::exists(dir / name); ++n) name = std::string(base) + "-" + std::to_string(n) + ".scr";
+  for (int n = 2; fs::exists(dir / name); ++n)
+    name = std::string(base) + "-" + std::to_string(n) + ".scr";
   return name;
 }
 

@@ -40,11 +40,11 @@ struct CallerInfo {
   char dteText[6] = {};
   char nodeText[6] = {};  // a PCBOARD.SYS node may have five digits
   char securityText[6] = {};
-  char logonTime[6] = {};   // HH:MM
-  char eventTime[6] = {};   // HH:MM
-  char todayDate[9] = {};   // MM/DD/YY
-  char startTime[9] = {};   // HH:MM:SS
-  char clockText[9] = {};   // HH:MM:SS
+  char logonTime[6] = {};  // HH:MM
+  char eventTime[6] = {};  // HH:MM
+  char todayDate[9] = {};  // MM/DD/YY
+  char startTime[9] = {};  // HH:MM:SS
+  char clockText[9] = {};  // HH:MM:SS
   uint16_t recordNumber = 0;
   uint16_t portNumber = 0;
   uint16_t errorCorrected = 0;

@@ -19,8 +19,12 @@ using Image = std::vector<uint8_t>;
 
 using pcboard::shortestNew, pcboard::shortestOld;
 
-uint16_t flagWord(const Image& b, size_t at) { return b[at] & 1; }
-uint16_t word(const Image& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+uint16_t flagWord(const Image& b, size_t at) {
+  return b[at] & 1;
+}
+uint16_t word(const Image& b, size_t at) {
+  return uint16_t(b[at] | b[at + 1] << 8);
+}
 
 // The characters up to the first blank, at most n.
 std::string textField(const Image& b, size_t at, size_t n) {

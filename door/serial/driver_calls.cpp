@@ -30,7 +30,9 @@ constexpr uint8_t checkBreaks = pc::fossil::checkBreaks,
 // A FOSSIL's release is the function after the one that initialised it.
 constexpr uint16_t releaseAfterInit = 0x0100;
 
-bool fossil() { return doorState.portMode == PortMode::fossilMode; }
+bool fossil() {
+  return doorState.portMode == PortMode::fossilMode;
+}
 
 }  // namespace
 
@@ -111,7 +113,9 @@ void driverDropDtr() {
   }
 }
 
-uint16_t driverLineStatus() { return lineStatusOf(driverCall(status) & 0xFF); }
+uint16_t driverLineStatus() {
+  return lineStatusOf(driverCall(status) & 0xFF);
+}
 
 bool driverCarrier() {
   return (fossil() ? driverCall(status) : driverCall(digiCarrier, pc::digi::modemLinesRequest)) &

@@ -39,21 +39,25 @@ constexpr unsigned xoffWaitMs = 200;
 constexpr unsigned drainWaitMs = 55;
 constexpr int drainGiveUpRounds = 5;
 
-uint8_t in(uint16_t reg) { return pc::inp(uint16_t(doorState.uartBase + reg)); }
-void out(uint16_t reg, uint8_t value) { pc::outp(uint16_t(doorState.uartBase + reg), value); }
+uint8_t readRegister(uint16_t reg) {
+  return pc::inp(uint16_t(doorState.uartBase + reg));
+}
+void writeRegister(uint16_t reg, uint8_t value) {
+  pc::outp(uint16_t(doorState.uartBase + reg), value);
+}
 
 // Whether IER has the transmitter's interrupt on.
 bool transmitterInterruptOn() {
-  return in(ierReg)&pc::ierThrEmpty;
+  return readRegister(ierReg) & pc::ierThrEmpty;
 }
 
 void setIer(uint8_t value) {
-  out(ierReg, 0);
-  out(ierReg, value);
+  writeRegister(ierReg, 0);
+  writeRegister(ierReg, value);
 }
 
 void stopTransmitting() {
-  out(ierReg, ierReceiveLineModem);
+  writeRegister(ierReg, ierReceiveLineModem);
   doorState.uart.ierShadow = ierReceiveLineModem;
 }
 
@@ -66,7 +70,7 @@ void startTransmitting() {
 // a rising CTS raised, so a reader that finds CTS up while output waits and
 // the caller has not held it restarts the transmitter itself.
 uint8_t readMsr() {
-  uint8_t msr = in(msrReg);
+  uint8_t msr = readRegister(msrReg);
   bool waiting = doorState.uart.txCount > 0 && !doorState.xoffHeld;
   if ((msr & msrCts) && waiting && doorState.uart.ierShadow == ierReceiveLineModem)
     startTransmitting();
@@ -86,7 +90,7 @@ void emptyQueue() {
 // stops taking the caller's bytes while it is low, and a byte taken then
 // would be one too many for the ring.
 void raiseRts() {
-  out(mcrReg, doorState.rtsHeld ? mcrDtrOut2 : mcrDtrRtsOut2);
+  writeRegister(mcrReg, doorState.rtsHeld ? mcrDtrOut2 : mcrDtrRtsOut2);
 }
 
 // One received byte, in interrupt context: the caller's Ctrl-K and Ctrl-S act
@@ -95,8 +99,8 @@ void raiseRts() {
 // The line status is read afresh: after serving the transmitter the status
 // kept at the start of the round no longer says whether a byte waits.
 void takeByte() {
-  if (!(in(lsrReg) & lsrDataReady)) return;
-  uint8_t c = in(dataReg);
+  if (!(readRegister(lsrReg) & lsrDataReady)) return;
+  uint8_t c = readRegister(dataReg);
   hookByteReceived();
   if (c == ctrlK) {
     doorState.outputAbort = 1;
@@ -146,7 +150,7 @@ void sendBurst() {
   uint16_t sent = 0;
   while (sent < doorState.txBurst && doorState.uart.txCount > 0) {
     if (uartLineStatus() & lineCtsLow) break;
-    out(dataReg, doorState.uart.tx[doorState.uart.txTail]);
+    writeRegister(dataReg, doorState.uart.tx[doorState.uart.txTail]);
     doorState.uart.txTail = uint16_t((doorState.uart.txTail + 1) % txSize);
     --doorState.uart.txCount;
     ++sent;
@@ -172,14 +176,14 @@ constexpr unsigned conditionLimit = 1024;
 
 void uartInterrupt(pc::Registers&) {
   unsigned conditions = 0;
-  uint8_t iir = in(iirReg);
+  uint8_t iir = readRegister(iirReg);
   uint8_t lsr = 0;
   HandlerStep step = (iir & pc::iirNone) ? HandlerStep::readIir : HandlerStep::dispatch;
   bool done = iir & pc::iirNone;
   while (!done) {
     switch (step) {
       case HandlerStep::dispatch:
-        lsr = in(lsrReg);
+        lsr = readRegister(lsrReg);
         switch (iir & pc::iirIdentification) {
           case pc::iirModemStatus:
             if (!ctsHigh()) {
@@ -194,7 +198,7 @@ void uartInterrupt(pc::Registers&) {
             step = HandlerStep::transmit;
             break;
           case pc::iirLineStatus:
-            if (in(lsrReg) & lsrErrors) in(msrReg);
+            if (readRegister(lsrReg) & lsrErrors) readRegister(msrReg);
             step = HandlerStep::readIir;
             break;
           case pc::iirReceivedData:
@@ -226,8 +230,8 @@ void uartInterrupt(pc::Registers&) {
         step = HandlerStep::receive;
         break;
       case HandlerStep::readIir:
-        lsr = in(lsrReg);
-        iir = in(iirReg);
+        lsr = readRegister(lsrReg);
+        iir = readRegister(iirReg);
         if ((iir & pc::iirNone) || ++conditions == conditionLimit) {
           done = true;
         } else {
@@ -321,21 +325,21 @@ bool waitForRoom() {
 }  // namespace
 
 void fifoProbe() {
-  out(fcrReg, fcrOnAt14);
-  const uint8_t iir = in(iirReg);
+  writeRegister(fcrReg, fcrOnAt14);
+  const uint8_t iir = readRegister(iirReg);
   doorState.txBurst = (iir & pc::iirFifoBit) ? fifoTxBurst : noFifoBurst;
   doorState.uart.fifoFound = doorState.txBurst == fifoTxBurst;
 }
 
 void uartReset() {
-  out(ierReg, 0);
-  in(dataReg);
-  in(msrReg);
-  in(lsrReg);
+  writeRegister(ierReg, 0);
+  readRegister(dataReg);
+  readRegister(msrReg);
+  readRegister(lsrReg);
   fifoProbe();
-  out(ierReg, ierReceiveLineModem);
+  writeRegister(ierReg, ierReceiveLineModem);
   doorState.uart.ierShadow = ierReceiveLineModem;
-  out(mcrReg, mcrDtrRtsOut2);
+  writeRegister(mcrReg, mcrDtrRtsOut2);
 }
 
 void uartRaiseDtr() {
@@ -344,7 +348,7 @@ void uartRaiseDtr() {
 }
 
 void uartDropDtr() {
-  out(mcrReg, uint8_t(in(mcrReg) & ~mcrDtrRtsOut2));
+  writeRegister(mcrReg, uint8_t(readRegister(mcrReg) & ~mcrDtrRtsOut2));
   doorState.dtrState = 0;
 }
 
@@ -371,8 +375,8 @@ bool uartOpen() {
   doorState.portOpen = 1;
   doorState.savedVectors.uart = pc::getVector(doorState.uartVector);
   pc::setVector(doorState.uartVector, uartInterrupt);
-  doorState.uart.savedLcr = in(lcrReg);
-  doorState.uart.savedMcr = in(mcrReg);
+  doorState.uart.savedLcr = readRegister(lcrReg);
+  doorState.uart.savedMcr = readRegister(mcrReg);
   doorState.uart.savedMask = pc::inp(picMaskPort);
   uartReset();
   pc::outp(picMaskPort, uint8_t(pc::inp(picMaskPort) & ~doorState.irqMask));
@@ -386,14 +390,14 @@ void uartClose() {
   doorState.tickSuspended = 0;
   uartDrain();
   pc::InterruptsOff off;
-  out(ierReg, 0);
-  in(dataReg);
-  out(lcrReg, doorState.uart.savedLcr);
-  out(mcrReg, doorState.remoteOff ? uint8_t(doorState.uart.savedMcr & mcrDtrOut2)
-                                  : doorState.uart.savedMcr);
+  writeRegister(ierReg, 0);
+  readRegister(dataReg);
+  writeRegister(lcrReg, doorState.uart.savedLcr);
+  writeRegister(mcrReg, doorState.remoteOff ? uint8_t(doorState.uart.savedMcr & mcrDtrOut2)
+                                            : doorState.uart.savedMcr);
   if (doorState.uart.fifoFound) {
-    out(fcrReg, pc::fcrEnable);
-    out(fcrReg, 0);
+    writeRegister(fcrReg, pc::fcrEnable);
+    writeRegister(fcrReg, 0);
   }
   uint8_t mask = pc::inp(picMaskPort);
   mask = uint8_t((mask & ~doorState.irqMask) | (doorState.uart.savedMask & doorState.irqMask));
@@ -454,7 +458,7 @@ uint8_t uartReadByte() {
   --doorState.uart.rxCount;
   if (doorState.rtsHeld && doorState.uart.rxCount <= rtsHighAt) {
     doorState.rtsHeld = 0;
-    out(mcrReg, mcrDtrRtsOut2);
+    writeRegister(mcrReg, mcrDtrRtsOut2);
   }
   return byte;
 }
@@ -505,7 +509,7 @@ uint16_t uartDrain() {
         break;
       }
       case Step::holdingEmpty:
-        if (in(lsrReg) & lsrThrEmpty) {
+        if (readRegister(lsrReg) & lsrThrEmpty) {
           doorState.ctsLow = 0;
           return 0;
         }
@@ -534,7 +538,7 @@ void uartAbandonQueue() {
 
 void uartWriteDirect(uint8_t byte) {
   pc::InterruptsOff off;
-  out(dataReg, byte);
+  writeRegister(dataReg, byte);
 }
 
 }  // namespace door

@@ -1,4 +1,5 @@
-// Opening and closing the caller's port for the door: the serial side's hooks, then the door's vectors.
+// Opening and closing the caller's port for the door: the serial side's hooks, then the door's
+// vectors.
 #include "door/start/door_port.h"
 
 #include "door/bbs/door_state.h"

@@ -9,15 +9,10 @@
 #include "door/sysop/status_line.h"
 #include "door/terminal/caller_output.h"
 #include "door/terminal/local_screen.h"
-#include "door/terminal/caller_output.h"
 #include "pc/child_programs.h"
 #include "pc/machine.h"
 
 namespace door {
-namespace {
-
-
-}  // namespace
 
 std::optional<std::string> shellPrepare() {
   doorNewLine();

@@ -27,9 +27,13 @@ bool isPcboard() {
          doorState.dropFileKind == DropFileKind::pcboardNew;
 }
 
-std::string blanks(long n) { return std::string(n > 0 ? size_t(n) : 0, ' '); }
+std::string blanks(long n) {
+  return std::string(n > 0 ? size_t(n) : 0, ' ');
+}
 
-void write(const std::string& text) { localWrite(text.c_str()); }
+void write(const std::string& text) {
+  localWrite(text.c_str());
+}
 
 void writeAt(int row, int column, const std::string& text) {
   setCursor(row, column);
@@ -213,7 +217,9 @@ bool mayDraw() {
 
 }  // namespace
 
-void statusDraw() { drawWithPage(doorState.statusPage); }
+void statusDraw() {
+  drawWithPage(doorState.statusPage);
+}
 
 void statusRefresh() {
   if (mayDraw()) {

@@ -92,7 +92,9 @@ void showBlocks(Display& d) {
   }
 }
 
-bool startsWithNs(const char* text) { return text[0] == 'N' && text[1] == 'S'; }
+bool startsWithNs(const char* text) {
+  return text[0] == 'N' && text[1] == 'S';
+}
 
 }  // namespace
 
@@ -118,7 +120,8 @@ uint16_t doorShowFile(const char* path) {
 }
 
 uint16_t doorMorePrompt() {
-  const int promptLength = int(std::strlen(doorTexts[textMore]) + std::strlen(doorTexts[textMoreChoices]));
+  const int promptLength =
+      int(std::strlen(doorTexts[textMore]) + std::strlen(doorTexts[textMoreChoices]));
   doorAsk(doorTexts[textMore], doorTexts[textMoreChoices]);
   doorBackspace(int(std::strlen(doorState.commandLine)) + promptLength);
   if (startsWithNs(doorState.commandLine)) return 0;

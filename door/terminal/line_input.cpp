@@ -118,7 +118,9 @@ void doorAsk(const char* first, const char* second) {
   readUntilPlainEnd();
 }
 
-void doorAskNone(const char* text) { doorAsk(text, doorTexts[textEnterNone]); }
+void doorAskNone(const char* text) {
+  doorAsk(text, doorTexts[textEnterNone]);
+}
 
 void doorAskNone(const char* first, const char* second) {
   uint8_t remembered = doorState.localAttribute;

@@ -19,7 +19,9 @@ void video(uint8_t service, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, u
   pc::intr(0x10, r);
 }
 
-void teletype(uint8_t ch) { video(0x0E, 0, 0, 0, ch); }
+void teletype(uint8_t ch) {
+  video(0x0E, 0, 0, 0, ch);
+}
 
 void writeCharAttr(uint8_t ch, uint8_t attr, int count) {
   video(0x09, attr, uint16_t(count), 0, ch);
@@ -114,11 +116,19 @@ void localAdvance() {
   }
 }
 
-void localRepeat(uint8_t ch, int count) { writeCharAttr(ch, doorState.localAttribute, count); }
+void localRepeat(uint8_t ch, int count) {
+  writeCharAttr(ch, doorState.localAttribute, count);
+}
 
-void setCursor(int row, int column) { placeCursor(row - 1, column - 1); }
-int cursorRow() { return readCursor().row + 1; }
-int cursorColumn() { return readCursor().column + 1; }
+void setCursor(int row, int column) {
+  placeCursor(row - 1, column - 1);
+}
+int cursorRow() {
+  return readCursor().row + 1;
+}
+int cursorColumn() {
+  return readCursor().column + 1;
+}
 
 void windowFull() {
   {

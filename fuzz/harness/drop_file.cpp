@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* name = dropFileNames[kind];
   run.writeFile(name, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   const uint16_t code = qvxfuzz::startAndLeave(name, "");
-  qvxfuzz::check(code == 0 || code == 1 || code == 2 || code == door::handleNotOpen || code == 9, "the file is read or refused");
+  qvxfuzz::check(code == 0 || code == 1 || code == 2 || code == door::handleNotOpen || code == 9,
+                 "the file is read or refused");
   return 0;
 }

@@ -33,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using pc::host::LineKind;
     const bool onFd = setting.kind == LineKind::telnetFd || setting.kind == LineKind::rawFd;
     qvxfuzz::check(!onFd || setting.fd >= 0, "a descriptor line has a descriptor");
-    qvxfuzz::check(setting.kind != LineKind::tty || !setting.path.empty(), "a device line has a path");
-    qvxfuzz::check(setting.kind != LineKind::listen || !setting.host.empty(), "a listener has a host");
+    qvxfuzz::check(setting.kind != LineKind::tty || !setting.path.empty(),
+                   "a device line has a path");
+    qvxfuzz::check(setting.kind != LineKind::listen || !setting.host.empty(),
+                   "a listener has a host");
   }
   return 0;
 }

@@ -11,8 +11,8 @@
 #include "fuzz/support/fuzz_run.h"
 #include "fuzz/support/visit.h"
 #include "game/question_bank.h"
-#include "tests/support/pcboard_bytes.h"
 #include "testbed/record_bytes.h"
+#include "tests/support/pcboard_bytes.h"
 #include "tools/quizbank/bank_source.h"
 
 namespace {
@@ -90,11 +90,11 @@ void dropFileSeeds(Seeds& s) {
   add("generic-local", genericSys, crlfLines({"JOHN SMITH", "COM0:", "30"}));
   add("generic-com3", genericSys, crlfLines({"JOHN SMITH", "COM3:", "45"}));
   add("door32-local", door32Sys,
-      crlfLines({"0", "0", "0", "The Quiz Board", "7", "John Smith", "JOHN", "30", "45", "1",
-                 "1"}));
+      crlfLines(
+          {"0", "0", "0", "The Quiz Board", "7", "John Smith", "JOHN", "30", "45", "1", "1"}));
   add("door32-telnet", door32Sys,
-      crlfLines({"2", "3", "38400", "The Quiz Board", "7", "John Smith", "", "30", "45", "0",
-                 "2"}));
+      crlfLines(
+          {"2", "3", "38400", "The Quiz Board", "7", "John Smith", "", "30", "45", "0", "2"}));
 }
 
 void visitSeeds(Seeds& s, const fs::path& source) {

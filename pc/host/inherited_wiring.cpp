@@ -17,7 +17,8 @@ WiringResult InheritedWiring::wireInherited(uint16_t port, int fd, InheritedLine
   const size_t index = port - 1u;
   if (wiredLines_[index] || lines_[index] || !uarts_[index]) return WiringResult::kept;
   std::string problem;
-  std::unique_ptr<Line> line = openInheritedLine(fd, kind == InheritedLineKind::telnet, problem, charset_);
+  std::unique_ptr<Line> line =
+      openInheritedLine(fd, kind == InheritedLineKind::telnet, problem, charset_);
   if (!line) return WiringResult::notOpen;
   uarts_[index]->attachLine(line.get());
   lines_[index] = std::move(line);

@@ -125,7 +125,8 @@ constexpr Kind kinds[] = {
 std::string parseLine(std::string_view value, LineSetting& setting) {
   if (value.empty()) return "";  // unwired
   for (const Kind& kind : kinds) {
-    if (value.starts_with(kind.prefix)) return kind.parse(value.substr(kind.prefix.size()), setting);
+    if (value.starts_with(kind.prefix))
+      return kind.parse(value.substr(kind.prefix.size()), setting);
   }
   return std::string(unknownKind);
 }
@@ -273,7 +274,9 @@ std::string checkDescriptors(const LineSetting& setting) {
 
 // A caller's connection handed over by the BBS host belongs to the door: a
 // program the sysop runs from the door must not inherit it.
-void keepFromChildren(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+void keepFromChildren(int fd) {
+  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
 
 // The door's call to its BBS host. One that does not come through is no
 // fault of the wiring: the port has no carrier, as after a modem that never
@@ -294,7 +297,8 @@ std::unique_ptr<Line> dialLine(const LineSetting& setting, const std::string& po
 
 std::unique_ptr<Line> openLine(const LineSetting& setting, const std::string& portName,
                                std::string& problem) {
-  if (setting.kind == LineKind::telnetFd || setting.kind == LineKind::rawFd) keepFromChildren(setting.fd);
+  if (setting.kind == LineKind::telnetFd || setting.kind == LineKind::rawFd)
+    keepFromChildren(setting.fd);
   switch (setting.kind) {
     case LineKind::stdio:
       return std::make_unique<StdioLine>();

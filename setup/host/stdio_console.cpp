@@ -1,5 +1,4 @@
 // quizsetup's text console on a terminal or on plain bytes.
-#include "setup/console.h"
 #include "setup/host/stdio_console.h"
 
 #include <langinfo.h>
@@ -13,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include "setup/console.h"
 
 namespace setup {
 namespace {

@@ -1,8 +1,6 @@
 // The campaign's judgement of a trial: each door's exit status and its
 // caller's records in the score file and the play log, read back from a
 // directory laid out by hand.
-#include "bench/hosts/campaign_check.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/hosts/campaign_check.h"
 #include "testbed/record_bytes.h"
-#include "tests/support/scratch_bbs.h"
 #include "testbed/temp_dir.h"
+#include "tests/support/scratch_bbs.h"
 
 namespace {
 

@@ -121,7 +121,7 @@ TEST_F(DoorStartTest, PcboardEventAheadCutsTheTimeAndWarns) {
 TEST_F(DoorStartTest, PcboardIsWrittenBackInPlaceWithCreditAndMinutesLeft) {
   std::string file = newerPcboardBytes();
   file[117] = '0';  // no event
-  file += "tail";  // bytes past the layout stay as they are
+  file += "tail";   // bytes past the layout stay as they are
   writeFile("pcboard.sys", file);
   ASSERT_EQ(start("PCBOARD.SYS"), 0);
   machine().delay(61000);
@@ -141,7 +141,7 @@ TEST_F(DoorStartTest, OlderPcboardGetsOnlyItsCreditBackAndItsMinutesFromTheLogon
   file.replace(14, 25, "JOHN SMITH               ");
   file.replace(41, 4, "JOHN");
   file.replace(76, 4, std::string("\x00\x00\x61\x8C", 4));  // 3600 s allowed
-  file.replace(84, 5, "09:30");                                // logon half an hour ago
+  file.replace(84, 5, "09:30");                             // logon half an hour ago
   file[119] = 7;
   file[120] = 0;
   writeFile("pcboard.sys", file);

@@ -46,7 +46,9 @@ class DriverModeTest : public qvxtest::DoorFixture {
   ~DriverModeTest() override {
     if (doorState.vectorsHooked) door::closeDoorPort();
   }
-  bool called(uint16_t ax) const { return std::find(calls.begin(), calls.end(), ax) != calls.end(); }
+  bool called(uint16_t ax) const {
+    return std::find(calls.begin(), calls.end(), ax) != calls.end();
+  }
 
   pc::ScriptedLine line;
   std::vector<uint16_t> calls;

@@ -49,7 +49,8 @@ TEST_F(StatusLineTest, MainPageShowsTheCallerAndTheClock) {
   EXPECT_EQ(attr(24, 2), 0x0B);
   EXPECT_EQ(attr(24, 3), 0x70);
   EXPECT_EQ(attr(24, 80), 0x70);
-  EXPECT_EQ(row(25), padded(padded("12/22/26  Sec=30          ", 45) + "ALT-H=Help", 72) + "Quorvex ");
+  EXPECT_EQ(row(25),
+            padded(padded("12/22/26  Sec=30          ", 45) + "ALT-H=Help", 72) + "Quorvex ");
   EXPECT_EQ(attr(25, 79), 0x70);
   EXPECT_EQ(attr(25, 80), 0x07);  // never written
   EXPECT_EQ(doorState.statusRefreshDue, 0);
@@ -66,8 +67,7 @@ TEST_F(StatusLineTest, SpeedGroupNameAndNodeVariants) {
     std::string row24;
   };
   const Case cases[] = {
-      {"local login", 1, 7, "1", "MIAMI", door::DropFileKind::doorSys,
-       "1 (2400) JOHN DOE - MIAMI"},
+      {"local login", 1, 7, "1", "MIAMI", door::DropFileKind::doorSys, "1 (2400) JOHN DOE - MIAMI"},
       {"the sysop", 0, 1, "1", "", door::DropFileKind::doorSys, "1 (2400E) SYSOP"},
       {"no node", 0, 7, "", "", door::DropFileKind::doorSys, "(2400E) JOHN DOE"},
       {"generic", 0, 7, "", "", door::DropFileKind::genericSys, "JOHN DOE"},
@@ -130,8 +130,9 @@ TEST_F(StatusLineTest, AltHPagesThroughHelpPortFactsAndBack) {
   door::statusRefresh();
   door::statusNextPage();
   EXPECT_EQ(row(24), padded("1  Alt ->  N=Next X=DOS H=Com port status", 80));
-  EXPECT_EQ(row(25),
-            padded("   F3=Print F4=Page F5=Shell F7=CallAlarm F8=Exit Door F9=Screen F10=Chat", 80));
+  EXPECT_EQ(
+      row(25),
+      padded("   F3=Print F4=Page F5=Shell F7=CallAlarm F8=Exit Door F9=Screen F10=Chat", 80));
   door::statusNextPage();
   EXPECT_EQ(text(24, 1, 17), "1  DTE Baud:     ");
   EXPECT_EQ(text(24, 20, 13), " ErrCorr: Yes");

@@ -86,9 +86,14 @@ TEST_F(TerminalOutputTest, GotoMovesTheCursorOnlyForAnAnsiCallerAndAPlaceOnTheSc
     int row, column;
     int wantRow, wantColumn;
   } cases[] = {
-      {1, 3, 40, 3, 40},  {1, 1, 1, 1, 1},    {1, 25, 80, 23, 80},  // on the local screen the
-                                                                    // window ends at row 23
-      {1, 26, 1, 10, 10}, {1, 1, 81, 10, 10}, {1, 0, 5, 10, 10},   {1, 5, 0, 10, 10},
+      {1, 3, 40, 3, 40},
+      {1, 1, 1, 1, 1},
+      {1, 25, 80, 23, 80},  // on the local screen the
+                            // window ends at row 23
+      {1, 26, 1, 10, 10},
+      {1, 1, 81, 10, 10},
+      {1, 0, 5, 10, 10},
+      {1, 5, 0, 10, 10},
       {0, 3, 40, 10, 10},
   };
   for (const auto& c : cases) {
@@ -107,9 +112,14 @@ TEST_F(TerminalOutputTest, ClearScreenClearsTheWindowAndKeepsTheStatusRows) {
     uint16_t ansi, localDisplay, doorExit;
     bool cleared;
   } cases[] = {
-      {1, 1, 0, true},  {0, 1, 0, true},  {0, 0, 0, true},  // without ANSI the local clear happens
-                                                            // regardless
-      {1, 0, 0, false}, {1, 1, 1, false}, {0, 0, 1, false}, {0, 1, 1, false},
+      {1, 1, 0, true},
+      {0, 1, 0, true},
+      {0, 0, 0, true},  // without ANSI the local clear happens
+                        // regardless
+      {1, 0, 0, false},
+      {1, 1, 1, false},
+      {0, 0, 1, false},
+      {0, 1, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()

@@ -28,7 +28,8 @@ using door::doorState;
 class UartDriverTest : public qvxtest::DoorFixture {
  protected:
   void open(pc::UartChip chip = pc::UartChip::uart16550A, uint16_t port = 1) {
-    uart = std::make_unique<pc::Uart>(machine(), port == 1 ? 0x3F8 : 0x2F8, port == 1 ? 4 : 3, &line, chip);
+    uart = std::make_unique<pc::Uart>(machine(), port == 1 ? 0x3F8 : 0x2F8, port == 1 ? 4 : 3,
+                                      &line, chip);
     door::callerInfo.portNumber = port;
     door::callerInfo.minutesLeft = 60;
     door::readClock(door::callerInfo.startTime);

@@ -21,10 +21,8 @@
 #include "testbed/caller_terminal.h"
 #include "testbed/door_process.h"
 #include "testbed/pty_session.h"
-#include "tests/support/door_fixture.h"
-#include "testbed/door_process.h"
-#include "testbed/pty_session.h"
 #include "testbed/record_bytes.h"
+#include "tests/support/door_fixture.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {

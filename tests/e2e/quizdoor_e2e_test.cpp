@@ -12,7 +12,6 @@
 #include "testbed/pty_session.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/pcboard_bytes.h"
-#include "testbed/pty_session.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {

@@ -90,7 +90,8 @@ TEST_F(TitleTest, NamesAreCentredOnColumn39) {
     keyAfter(3200, pc::asciiKey('n'));
     runDoor();
     std::string sysopLine = "SysOp: " + c.sysop;
-    EXPECT_EQ(bbsRow.find_first_not_of(' '), c.bbs.empty() ? std::string::npos : size_t(c.bbsColumn - 1));
+    EXPECT_EQ(bbsRow.find_first_not_of(' '),
+              c.bbs.empty() ? std::string::npos : size_t(c.bbsColumn - 1));
     EXPECT_EQ(sysopRow.substr(size_t(c.sysopColumn - 1), sysopLine.size()), sysopLine);
   }
 }

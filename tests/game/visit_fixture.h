@@ -12,9 +12,9 @@
 #include "game/core/game_state.h"
 #include "records/score_table.h"
 #include "testbed/bank_fixture.h"
+#include "testbed/record_bytes.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/single_instances.h"
-#include "testbed/record_bytes.h"
 
 namespace qvxtest {
 

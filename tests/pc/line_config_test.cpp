@@ -716,10 +716,9 @@ TEST(LineConfigInherited, HostWiresOnlyAPortTheEnvironmentLeftUnwired) {
   const int wiredFd = wired.line.release();
   const int droppedFd = dropped.line.release();
   {
-    HostMachine host = makeHostMachine(
-        {{"QVX_CONSOLE", "none"},
-         {"QVX_COM2", "fd:" + std::to_string(wiredFd) + ":raw"},
-         {"QVX_CHARSET", "utf8"}});
+    HostMachine host = makeHostMachine({{"QVX_CONSOLE", "none"},
+                                        {"QVX_COM2", "fd:" + std::to_string(wiredFd) + ":raw"},
+                                        {"QVX_CHARSET", "utf8"}});
     ASSERT_EQ(host.error, "");
     Machine& m = *host.machine;
     EXPECT_EQ(wireInheritedLine(3, freeDescriptor(), InheritedLineKind::raw),

@@ -70,7 +70,8 @@ TEST_F(PlayLogTest, FirstVisitOfTheDayCutsTheLogBackToThePlaceholder) {
   };
   const Case cases[] = {
       {"empty file", ""},
-      {"only yesterday", placeholder1 + record("JOHN DOE", yesterday, 3) + record("ANN", yesterday, 1)},
+      {"only yesterday",
+       placeholder1 + record("JOHN DOE", yesterday, 3) + record("ANN", yesterday, 1)},
       {"partial record at the end", placeholder1 + record("JOHN DOE", yesterday, 1) + "JOHN"},
       {"today's record cut short", placeholder1 + record("JOHN DOE", today, 3).substr(0, 36)},
   };
@@ -107,8 +108,10 @@ TEST_F(PlayLogTest, CallerAtTheLimitIsRefusedWithTheDailyLimitScreen) {
   game::quizConfig.roundsPerDay = 2;
   writeFile("qvx.usr", placeholder1 + record("JOHN DOE", today, 1) + record("JOHN DOE", today, 2));
   EXPECT_EQ(check(), 0);
-  EXPECT_EQ(row(9), "             You have played the maximum  number of rounds (2)                  ");
-  EXPECT_EQ(row(10).substr(0, 62), "             allowed for the day.  Please play again tomorrow.");
+  EXPECT_EQ(row(9),
+            "             You have played the maximum  number of rounds (2)                  ");
+  EXPECT_EQ(row(10).substr(0, 62),
+            "             allowed for the day.  Please play again tomorrow.");
   EXPECT_EQ(row(11).substr(0, 49), "                 Thank You for playing QUORVEX !!");
   EXPECT_GE(nowMs(), 4000);
 }

@@ -13,8 +13,8 @@
 #include "door/terminal/local_screen.h"
 #include "game/core/game_state.h"
 #include "records/score_table.h"
-#include "tests/support/door_fixture.h"
 #include "testbed/record_bytes.h"
+#include "tests/support/door_fixture.h"
 
 namespace qvxtest {
 

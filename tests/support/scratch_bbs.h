@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "testbed/pty_session.h"
-#include "testbed/visit_data.h"
 #include "testbed/temp_dir.h"
+#include "testbed/visit_data.h"
 
 namespace qvxtest {
 

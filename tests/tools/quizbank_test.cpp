@@ -25,7 +25,8 @@ std::string source(int n) {
   std::string s = "# a small bank\n";
   for (int k = 1; k <= n; ++k) {
     s += "\nQ Question number " + std::to_string(k) + "\n";
-    for (int a = 1; a <= 4; ++a) s += ((k - 1) % 4 + 1 == a ? "* " : "- ") + std::string("Answer ") + std::to_string(a) + "\n";
+    for (int a = 1; a <= 4; ++a)
+      s += ((k - 1) % 4 + 1 == a ? "* " : "- ") + std::string("Answer ") + std::to_string(a) + "\n";
   }
   return s;
 }
@@ -119,9 +120,10 @@ TEST(QuizbankSourceTest, EveryProblemIsReportedWithItsLine) {
 
 TEST(QuizbankDatTest, DatProblemsNameTheirRecord) {
   std::string bank = qvxtest::makeBank(20);
-  bank[5 * game::questionRecordSize + 224] = '7';                        // record 6: bad right answer
-  std::memset(&bank[9 * game::questionRecordSize + 108], 'a', 29);       // record 10: answer 1 without NUL
-  bank += std::string(10, '\0');                                         // a partial record
+  bank[5 * game::questionRecordSize + 224] = '7';  // record 6: bad right answer
+  std::memset(&bank[9 * game::questionRecordSize + 108], 'a',
+              29);                // record 10: answer 1 without NUL
+  bank += std::string(10, '\0');  // a partial record
   std::vector<game::QuestionRecord> records;
   std::vector<quizbank::Problem> problems = quizbank::checkDat(bank, records);
   ASSERT_EQ(problems.size(), 4u);
@@ -145,7 +147,8 @@ class QuizbankToolTest : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   int tool(const std::string& args) {
-    std::string command = std::string(QVX_BUILD_DIR) + "/quizbank " + args + " >" + path("out") + " 2>" + path("err");
+    std::string command =
+        std::string(QVX_BUILD_DIR) + "/quizbank " + args + " >" + path("out") + " 2>" + path("err");
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -195,7 +198,8 @@ TEST_F(QuizbankToolTest, ExitStatusTellsCleanFaultyAndUsage) {
 TEST_F(QuizbankToolTest, ShippedBanksAreCleanWithThreeHundredRecords) {
   const fs::path data = fs::path(QVX_BUILD_DIR) / "data";
   int banks = 0;
-  for (const char* name : {"ntertain.dat", "music.dat", "sports.dat", "science.dat", "general.dat"}) {
+  for (const char* name :
+       {"ntertain.dat", "music.dat", "sports.dat", "science.dat", "general.dat"}) {
     fs::path bank = data / name;
     if (!fs::exists(bank)) continue;
     ++banks;

@@ -42,8 +42,8 @@ class QvxmonthTest : public testing::Test {
 };
 
 TEST_F(QvxmonthTest, LeaderBecomesLastMonthsWinnerAndTheScoresMoveAside) {
-  const std::string scores =
-      record("ANN LEE", "11/30/26", 900) + record("BOB", "11/02/26", 300) + record("CY", "10/01/26", 10);
+  const std::string scores = record("ANN LEE", "11/30/26", 900) + record("BOB", "11/02/26", 300) +
+                             record("CY", "10/01/26", 10);
   write("qvx.scr", scores);
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(read("qvx.lms"), scores.substr(0, 41));

@@ -50,7 +50,8 @@ void checkEntry(const Entry& e, std::vector<Problem>& out) {
   if (e.text.empty() || e.text[0].empty()) out.push_back({e.where, "the question is empty"});
   for (const std::string& line : e.text) {
     if (line.size() > questionWidth) {
-      out.push_back({e.where, "question line of " + std::to_string(line.size()) + " characters (at most 53)"});
+      out.push_back({e.where, "question line of " + std::to_string(line.size()) +
+                                  " characters (at most 53)"});
     }
     if (!printable(line)) out.push_back({e.where, "non-printable character in the question"});
   }
@@ -59,7 +60,8 @@ void checkEntry(const Entry& e, std::vector<Problem>& out) {
     std::string which = "answer " + std::to_string(i + 1);
     if (a.empty()) out.push_back({e.where, which + " is missing"});
     if (a.size() > answerWidth) {
-      out.push_back({e.where, which + " of " + std::to_string(a.size()) + " characters (at most 28)"});
+      out.push_back(
+          {e.where, which + " of " + std::to_string(a.size()) + " characters (at most 28)"});
     }
     if (!printable(a)) out.push_back({e.where, "non-printable character in " + which});
   }
@@ -71,7 +73,8 @@ void checkAll(const std::vector<Entry>& entries, const char* unit, std::vector<P
     checkEntry(e, out);
     auto [it, added] = seen.emplace(key(e), e.where);
     if (!added && !it->first.empty()) {
-      out.push_back({e.where, std::string("duplicate of the question at ") + unit + " " + std::to_string(it->second)});
+      out.push_back({e.where, std::string("duplicate of the question at ") + unit + " " +
+                                  std::to_string(it->second)});
     }
   }
   if (entries.size() % roundSize != 0) {
@@ -94,18 +97,20 @@ std::vector<Problem> checkSource(const Parsed& parsed) {
   std::vector<Entry> entries;
   for (const Question& q : parsed.questions) entries.push_back({q.line, q.text, q.answers});
   checkAll(entries, "line", out);
-  std::stable_sort(out.begin(), out.end(), [](const Problem& a, const Problem& b) { return a.where < b.where; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Problem& a, const Problem& b) { return a.where < b.where; });
   return out;
 }
 
-std::vector<Problem> checkDat(const std::string& bytes, std::vector<game::QuestionRecord>& records) {
+std::vector<Problem> checkDat(const std::string& bytes,
+                              std::vector<game::QuestionRecord>& records) {
   std::vector<Problem> out;
   std::vector<Entry> entries;
   size_t whole = bytes.size() / game::questionRecordSize;
   for (size_t i = 0; i < whole; ++i) {
     auto* start = reinterpret_cast<const uint8_t*>(bytes.data()) + i * game::questionRecordSize;
-    game::QuestionRecord r =
-        game::decodeQuestion(std::span<const uint8_t, game::questionRecordSize>(start, game::questionRecordSize));
+    game::QuestionRecord r = game::decodeQuestion(
+        std::span<const uint8_t, game::questionRecordSize>(start, game::questionRecordSize));
     records.push_back(r);
     int where = int(i + 1);
     Entry e{where, {}, {}};
@@ -128,7 +133,8 @@ std::vector<Problem> checkDat(const std::string& bytes, std::vector<game::Questi
     out.push_back({int(whole + 1), "a partial record at the end of the file"});
   }
   checkAll(entries, "record", out);
-  std::stable_sort(out.begin(), out.end(), [](const Problem& a, const Problem& b) { return a.where < b.where; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Problem& a, const Problem& b) { return a.where < b.where; });
   return out;
 }
 

@@ -12,7 +12,9 @@ namespace {
 constexpr size_t maxQuestionLines = 2;
 constexpr size_t answerCount = 4;
 
-bool blank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
+bool blank(const std::string& line) {
+  return line.find_first_not_of(" \t\r") == std::string::npos;
+}
 
 // A question ends at a blank line or at the end of the text.
 void finish(Question& q, Parsed& out) {
@@ -40,7 +42,8 @@ void takeLine(const std::string& raw, int number, Question& q, Parsed& out) {
   const std::string& rest = stored.bytes;
   if (mark == 'Q') {
     if (!q.answers.empty()) out.problems.push_back({number, "question line after the answers"});
-    if (q.text.size() == maxQuestionLines) out.problems.push_back({number, "more than two question lines"});
+    if (q.text.size() == maxQuestionLines)
+      out.problems.push_back({number, "more than two question lines"});
     q.text.push_back(rest);
     return;
   }
@@ -80,7 +83,8 @@ game::QuestionRecord toRecord(const Question& q) {
   game::QuestionRecord r;
   copyText(r.line1, q.text.size() > 0 ? q.text[0] : "");
   copyText(r.line2, q.text.size() > 1 ? q.text[1] : "");
-  for (size_t i = 0; i < answerCount; ++i) copyText(r.answers[i], i < q.answers.size() ? q.answers[i] : "");
+  for (size_t i = 0; i < answerCount; ++i)
+    copyText(r.answers[i], i < q.answers.size() ? q.answers[i] : "");
   r.correct[0] = char('0' + q.correct);
   r.correct[1] = 0;
   return r;
@@ -93,7 +97,8 @@ std::string formatSource(const std::vector<game::QuestionRecord>& records) {
     out += "Q " + sourceText(std::string_view(r.line1, strnlen(r.line1, sizeof r.line1))) + "\n";
     if (r.line2[0])
       out += "Q " + sourceText(std::string_view(r.line2, strnlen(r.line2, sizeof r.line2))) + "\n";
-    int correct = (r.correct[0] >= '1' && r.correct[0] <= '4' && r.correct[1] == 0) ? r.correct[0] - '0' : 0;
+    int correct =
+        (r.correct[0] >= '1' && r.correct[0] <= '4' && r.correct[1] == 0) ? r.correct[0] - '0' : 0;
     for (int i = 0; i < 4; ++i) {
       out += (i + 1 == correct ? "* " : "- ");
       out +=

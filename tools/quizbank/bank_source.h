@@ -16,7 +16,7 @@ struct Problem {
 };
 
 struct Question {
-  int line = 0;                // source line of its first "Q "
+  int line = 0;                      // source line of its first "Q "
   std::vector<std::string> text;     // 1 or 2 lines
   std::vector<std::string> answers;  // as written
   int correct = 0;                   // 1-4; 0 when not marked once

@@ -41,7 +41,8 @@ bool isDat(const std::string& path) {
   return ext == ".dat";
 }
 
-int report(const std::string& path, const std::vector<quizbank::Problem>& problems, const char* unit) {
+int report(const std::string& path, const std::vector<quizbank::Problem>& problems,
+           const char* unit) {
   for (const quizbank::Problem& p : problems) {
     if (p.where > 0) {
       std::fprintf(stderr, "%s: %s %d: %s\n", path.c_str(), unit, p.where, p.what.c_str());
