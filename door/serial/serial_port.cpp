@@ -233,6 +233,10 @@ bool serialCarrierDetect() {
   return uartCarrier();
 }
 
+bool serialModemPossible() {
+  return modemMayBeThere();
+}
+
 void serialSendBell() {
   if (!lineUsable()) return;
   if (driverMode()) {
