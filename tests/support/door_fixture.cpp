@@ -13,8 +13,8 @@
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
 #include "game/game_state.h"
-#include "records/score_table.h"
 #include "pc/program.h"
+#include "records/score_table.h"
 #include "tests/support/single_instances.h"
 
 namespace qvxtest {
@@ -35,7 +35,7 @@ class BellCounter : public pc::Console {
 
 }  // namespace
 
-DoorFixture::DoorFixture() {
+DoorFixture::DoorFixture(bool sleepThroughQuietTicks) {
   char templ[] = "/tmp/qvxtest-XXXXXX";
   dir_ = mkdtemp(templ);
   oldDir_ = std::filesystem::current_path();
@@ -43,6 +43,7 @@ DoorFixture::DoorFixture() {
   pc::MachineOptions options;
   options.clock = pc::makeSimulatedClock({2026, 12, 22, 2, 10, 0, 0, 0});
   options.console = std::make_unique<BellCounter>(bells_);
+  options.sleepThroughQuietTicks = sleepThroughQuietTicks;
   machine_ = std::make_unique<pc::Machine>(std::move(options));
   resetSingleInstances();
 }
@@ -54,7 +55,9 @@ DoorFixture::~DoorFixture() {
   std::filesystem::remove_all(dir_);
 }
 
-std::string DoorFixture::row(int r) const { return machine_->video().rowText(r - 1); }
+std::string DoorFixture::row(int r) const {
+  return machine_->video().rowText(r - 1);
+}
 
 std::string DoorFixture::text(int r, int column, int length) const {
   return row(r).substr(size_t(column - 1), size_t(length));
