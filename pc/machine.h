@@ -36,9 +36,9 @@ class HostSource {
   virtual ~HostSource() = default;
   virtual void addFds(std::vector<pollfd>& fds) = 0;
   virtual void service() = 0;
-  // Whether the next service has work without any descriptor becoming ready
-  // (bytes already held that a device would take): the machine then sleeps
-  // no longer than a tick.
+  // Whether the machine must look again within a tick with no descriptor
+  // to wake it: bytes already held that a device would take, or a line
+  // whose carrier is gone, which the program watches tick by tick.
   virtual bool pending() const { return false; }
 };
 

@@ -98,12 +98,12 @@ uint64_t tickOfIdleAlarm() {
 }
 
 // The carrier's next check, when its answer may count: a miss is being
-// counted, the carrier is gone, or the line's loss would not wake the
-// machine (a modem may be behind the port, whose lines poll does not watch).
+// counted, or a modem may be behind the port, whose lines poll does not
+// watch. A socket's or a stream's loss wakes the machine, which then looks
+// at every tick while the carrier is gone.
 bool carrierCheckMatters() {
   if (doorState.localLogin == 1) return false;
-  if (tickCounters.carrierMisses > 0 || serialModemPossible()) return true;
-  return !serialCarrierDetect();
+  return tickCounters.carrierMisses > 0 || serialModemPossible();
 }
 
 // What the machine may sleep through: the coming tick that first changes

@@ -134,9 +134,13 @@ TEST_P(QuietTicksTest, AKeyInTheMiddleOfALongSleepIsAnsweredAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(EveryTickAndSleeping, QuietTicksTest, ::testing::Bool());
 
-// The modem status register of COM1, whose carrier the test takes away.
-class CarrierPort : public pc::PortDevice {
+// The modem status register of COM1, whose carrier the test takes away,
+// and the line behind it as the machine's host source.
+class CarrierPort : public pc::PortDevice, public pc::HostSource {
  public:
+  void addFds(std::vector<pollfd>&) override {}
+  void service() override {}
+  bool pending() const override { return dropped; }  // as a UART whose line lost its carrier
   uint8_t read(uint16_t) override { return lost() ? msrNoCarrier : msrCarrier; }
   void write(uint16_t, uint8_t) override {}
   bool (*lostAt)(int64_t micros) = nullptr;  // a serial device's lines, read when looked at
@@ -154,8 +158,12 @@ class QuietCarrierTest : public QuietTicksTest {
     doorState.uartBase = com1;
     door::setInactivityLimits(10, 20);
     machine().mapPorts(com1Msr, com1Msr, &msr);
+    machine().addSource(&msr);
   }
-  ~QuietCarrierTest() override { machine().mapPorts(com1Msr, com1Msr, nullptr); }
+  ~QuietCarrierTest() override {
+    machine().removeSource(&msr);
+    machine().mapPorts(com1Msr, com1Msr, nullptr);
+  }
 
   // The tenth check that finds no carrier after the hang-up.
   static uint64_t tenthMissAfterHangUp() {
@@ -179,7 +187,9 @@ TEST_P(QuietCarrierTest, TenMissedChecksAfterASocketHangUpEndTheDoor) {
   machine().setModemPossible(0, false);
   machine().at(hangUpMicros, [this] { msr.dropped = true; });
   expectTheEndAfterTenMisses();
-  expectFewWaits(10);
+  // Asleep until the hang-up; then a look at every tick while the carrier
+  // is gone.
+  expectFewWaits(tenthMissAfterHangUp() - firstTickFrom(hangUpMicros) + 1);
 }
 
 TEST_P(QuietCarrierTest, TenMissedChecksAfterASerialDeviceHangUpEndTheDoor) {
