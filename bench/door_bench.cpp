@@ -111,17 +111,26 @@ long wakeups(pid_t pid) {
   return -1;
 }
 
+// CPU seconds of a process so far, to the nanosecond the scheduler counts
+// (the clock ticks of /proc/<pid>/stat are too coarse for an idle door).
+double cpuSecondsFine(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double nanos = 0;
+  in >> nanos;
+  return nanos / 1e9;
+}
+
 // Wakeups and CPU seconds per minute of a process left alone for so long.
 void idleFigures(const char* what, pid_t pid, int seconds) {
   long wokeBefore = wakeups(pid);
-  double cpuBefore = cpuSeconds(pid);
+  double cpuBefore = cpuSecondsFine(pid);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   double perMinute = 60.0 / seconds;
   std::printf(
-      "%s, waiting %d s: %.1f wakeups and %.4f CPU-s per idle minute "
+      "%s, waiting %d s: %.1f wakeups and %.6f CPU-s per idle minute "
       "(targets 2 and 0.002)\n",
       what, seconds, double(wakeups(pid) - wokeBefore) * perMinute,
-      (cpuSeconds(pid) - cpuBefore) * perMinute);
+      (cpuSecondsFine(pid) - cpuBefore) * perMinute);
 }
 
 // A child that only waits in poll(): for ever, or every timeout ms.
