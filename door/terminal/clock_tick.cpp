@@ -22,9 +22,8 @@ constexpr uint16_t beepDivisor = 400;  // 1193182 / 400: about 2983 Hz
 
 // A waiting door looks at least this often (about an hour of ticks).
 constexpr uint64_t longestQuiet = 65536;
-// Timer ticks in 1000 seconds (1193182 / 65536 Hz).
-constexpr uint64_t ticksPerKilosecond = 18207;
-constexpr uint64_t msPerKilosecond = 1'000'000;
+// The timer's rate, 1193182 / 65536 ticks a second, and milliseconds.
+constexpr uint64_t timerHz = 1193182, tickDivisor = 65536, msPerSecond = 1000;
 
 pc::Handler previousTick;
 
@@ -119,7 +118,8 @@ uint64_t ticksUntilNeeded() {
   if (doorState.localDisplay == 1) {
     first = std::min(first, tickOfSeconds(secondsPerMinute - t.refreshSeconds));
   }
-  uint64_t timeUp = uint64_t(msUntilTimeUp()) * ticksPerKilosecond / msPerKilosecond;
+  // Rounded down: a wake a tick early only looks again.
+  uint64_t timeUp = uint64_t(msUntilTimeUp()) * timerHz / (tickDivisor * msPerSecond);
   return std::max<uint64_t>(std::min(first, timeUp), 1);
 }
 
@@ -174,8 +174,6 @@ void doorBeep() {
   if (doorState.localLogin != 1 && doorState.txActive == 0) serialSendBell();
 }
 
-void speakerOff() {
-  pc::outp(0x61, uint8_t(pc::inp(0x61) & ~0x03));
-}
+void speakerOff() { pc::outp(0x61, uint8_t(pc::inp(0x61) & ~0x03)); }
 
 }  // namespace door

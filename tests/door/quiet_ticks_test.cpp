@@ -70,17 +70,30 @@ TEST_P(QuietTicksTest, InactivityBeepsAndTheEndFallOnTheirTicks) {
 }
 
 TEST_P(QuietTicksTest, TheTimeLimitEndsTheDoorAtTheFirstTickOfItsMinute) {
-  door::setInactivityLimits(10, 20);
-  door::callerInfo.minutesLeft = 2;
-  machine().delay(12345);  // the clock between two hundredths and two ticks
-  uint64_t waitsBefore = machine().waits();
-  int64_t ended = waitForTheEnd();
-  EXPECT_EQ(doorState.exitReason, 4);
-  // The door started at 02:10:00 with two minutes left: the key poll ends it
-  // once 02:13 has begun.
-  constexpr int64_t threeMinutes = 180'000'000;
-  EXPECT_EQ(ended, tickMs(firstTickFrom(threeMinutes)));
-  expectFewWaits(1, waitsBefore);
+  // A short call, and one long enough for a sleep to go astray by ticks.
+  struct Case {
+    const char* name;
+    int16_t minutesLeft;
+  } cases[] = {{"two minutes", 2}, {"two hours", 120}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    doorState.doorExit = 0;
+    doorState.localDisplay = 0;  // no status line to redraw
+    door::setInactivityLimits(250, 255);
+    door::readClock(door::callerInfo.startTime);  // its minute counts, not its seconds
+    constexpr int64_t minuteMicros = 60'000'000;
+    int64_t now = machine().clock().nowMicros();
+    int64_t startMinute = now - now % minuteMicros;  // the clock began at a whole minute
+    door::callerInfo.minutesLeft = c.minutesLeft;
+    machine().delay(12345);  // the clock between two hundredths and two ticks
+    uint64_t waitsBefore = machine().waits();
+    int64_t ended = waitForTheEnd();
+    EXPECT_EQ(doorState.exitReason, 4);
+    // The key poll ends the door once the minute after the last one left
+    // has begun.
+    EXPECT_EQ(ended, tickMs(firstTickFrom(startMinute + (c.minutesLeft + 1) * minuteMicros)));
+    expectFewWaits(1, waitsBefore);
+  }
 }
 
 TEST_P(QuietTicksTest, TheStatusLineIsRedrawnEvery59CountedSeconds) {
