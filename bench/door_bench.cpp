@@ -1,5 +1,6 @@
-// Figures for a door that waits: CPU time per minute of waiting at the
-// instructions prompt, peak resident memory, proportional set size with one
+// Figures for a door that waits: CPU time and wakeups per minute of waiting
+// at the instructions prompt (beside a process blocked in poll() and an
+// 18.2 Hz poll loop), peak resident memory, proportional set size with one
 // and with 50 doors side by side, and the time from exec until the title
 // screen stands on the local screen. Prints figures; sets no pass mark.
 //   door_bench QUIZDOOR [IDLE_SECONDS]
@@ -98,6 +99,49 @@ long procKib(pid_t pid, const char* file, const char* name) {
   return -1;
 }
 
+// The times a process has given up the CPU of its own accord: each wake
+// from a sleep in poll() is one.
+long wakeups(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  const std::string name = "voluntary_ctxt_switches:";
+  while (std::getline(in, line)) {
+    if (line.rfind(name, 0) == 0) return std::atol(line.c_str() + name.size());
+  }
+  return -1;
+}
+
+// CPU seconds of a process so far, to the nanosecond the scheduler counts
+// (the clock ticks of /proc/<pid>/stat are too coarse for an idle door).
+double cpuSecondsFine(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double nanos = 0;
+  in >> nanos;
+  return nanos / 1e9;
+}
+
+// Wakeups and CPU seconds per minute of a process left alone for so long.
+void idleFigures(const char* what, pid_t pid, int seconds) {
+  long wokeBefore = wakeups(pid);
+  double cpuBefore = cpuSecondsFine(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  double perMinute = 60.0 / seconds;
+  std::printf(
+      "%s, waiting %d s: %.1f wakeups and %.6f CPU-s per idle minute "
+      "(targets 2 and 0.002)\n",
+      what, seconds, double(wakeups(pid) - wokeBefore) * perMinute,
+      (cpuSecondsFine(pid) - cpuBefore) * perMinute);
+}
+
+// A child that only waits in poll(): for ever, or every timeout ms.
+pid_t startPoller(int timeoutMs) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (;;) poll(nullptr, 0, timeoutMs);
+  }
+  return pid;
+}
+
 void stop(const std::vector<pid_t>& pids) {
   for (pid_t pid : pids) kill(pid, SIGKILL);
   for (pid_t pid : pids) waitpid(pid, nullptr, 0);
@@ -124,19 +168,26 @@ void titleLatency(const std::string& program, const fs::path& dir) {
     }
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
-  std::printf("title screen after exec: min %.1f ms, median %.1f ms, max %.1f ms (20 runs; target 20 ms)\n",
-              *std::min_element(ms.begin(), ms.end()), median(ms),
-              *std::max_element(ms.begin(), ms.end()));
+  std::printf(
+      "title screen after exec: min %.1f ms, median %.1f ms, max %.1f ms (20 runs; target 20 ms)\n",
+      *std::min_element(ms.begin(), ms.end()), median(ms), *std::max_element(ms.begin(), ms.end()));
+}
+
+// What waiting costs at least and what a timer tick's poll loop costs.
+void pollers(int seconds) {
+  constexpr int tickMs = 55;  // 18.2 Hz
+  pid_t blocked = startPoller(-1), ticking = startPoller(tickMs);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::thread other([&] { idleFigures("a process blocked in poll()", blocked, seconds); });
+  idleFigures("an 18.2 Hz poll loop", ticking, seconds);
+  other.join();
+  stop({blocked, ticking});
 }
 
 void oneDoor(const std::string& program, const fs::path& dir, int seconds) {
   pid_t pid = startHeadless(program, dir);
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  double before = cpuSeconds(pid);
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  double used = cpuSeconds(pid) - before;
-  std::printf("one door waiting %d s: %.3f CPU-s per idle minute (target 0.3)\n", seconds,
-              used * 60.0 / seconds);
+  idleFigures("one headless door", pid, seconds);
   std::printf("one door: peak resident %.2f MiB (target 6), proportional set size %.2f MiB\n",
               procKib(pid, "status", "VmHWM:") / 1024.0,
               procKib(pid, "smaps_rollup", "Pss:") / 1024.0);
@@ -157,17 +208,31 @@ void manyDoors(const std::string& program, const fs::path& dir, int count, int s
     worst = std::max(worst, kib);
     cpu += cpuSeconds(pids[i]) - before[i];
   }
-  std::printf("%d doors side by side: proportional set size %.2f MiB per door (max %.2f; target 1), "
-              "%.3f CPU-s per idle minute per door\n",
-              count, pss / count / 1024.0, worst / 1024.0, cpu * 60.0 / seconds / count);
+  std::printf(
+      "%d doors side by side: proportional set size %.2f MiB per door (max %.2f; target 1), "
+      "%.3f CPU-s per idle minute per door\n",
+      count, pss / count / 1024.0, worst / 1024.0, cpu * 60.0 / seconds / count);
   stop(pids);
 }
+
+// What the caller's raw bytes show of the instructions prompt (colour
+// sequences come between its words), and how long it may take to come.
+const std::string instructionsPrompt = "Instructions?";
+constexpr int promptWaitMs = 5000;
 
 // A caller on a socket pair: the door's end is handed over, this end kept.
 struct Caller {
   int fd = -1;
   pid_t door = -1;
   std::string seen;
+  // Reads until the text has arrived; a bench whose door never shows it
+  // measures nothing, so it stops there.
+  void mustSee(const std::string& text, int timeoutMs) {
+    readUntil(text, timeoutMs);
+    if (seen.find(text) != std::string::npos) return;
+    std::fprintf(stderr, "door_bench: \"%s\" did not come within %d ms\n", text.c_str(), timeoutMs);
+    std::exit(1);
+  }
   // Reads until the text has arrived or the time is up; bytes read.
   size_t readUntil(const std::string& text, int timeoutMs) {
     size_t total = 0;
@@ -241,19 +306,20 @@ double socketLimit() {
 
 // The instructions through the door, by one way to the line, to a caller
 // who reads at full speed.
-void fastCaller(const std::string& program, const fs::path& dir, const PortWay& way,
-                double limit) {
+void fastCaller(const std::string& program, const fs::path& dir, const PortWay& way, double limit) {
   Caller fast = startWithCaller(program, dir, way);
-  fast.readUntil("(y/N) >", 5000);
+  fast.mustSee(instructionsPrompt, promptWaitMs);
   write(fast.fd, "y", 1);
   auto start = Clock::now();
   size_t bytes = fast.readUntil("Press (Enter) to continue", 120000);
   double secs = std::chrono::duration<double>(Clock::now() - start).count();
   double rate = double(bytes) / secs / 1e6;
-  std::printf("through %s to a caller reading at full speed: %.2f MB/s (%zu bytes in %.2f s; "
-              "target 30), %.1f%% of the socket's 64 KiB limit\n",
-              way.name, rate, bytes, secs, 100.0 * rate / limit);
-  std::printf("  its door: peak resident %.2f MiB\n", procKib(fast.door, "status", "VmHWM:") / 1024.0);
+  std::printf(
+      "through %s to a caller reading at full speed: %.2f MB/s (%zu bytes in %.2f s; "
+      "target 30), %.1f%% of the socket's 64 KiB limit\n",
+      way.name, rate, bytes, secs, 100.0 * rate / limit);
+  std::printf("  its door: peak resident %.2f MiB\n",
+              procKib(fast.door, "status", "VmHWM:") / 1024.0);
   stop({fast.door});
   close(fast.fd);
 }
@@ -261,11 +327,8 @@ void fastCaller(const std::string& program, const fs::path& dir, const PortWay& 
 void callerOnASocket(const std::string& program, const fs::path& dir, int seconds) {
   prepareRemote(dir);
   Caller idle = startWithCaller(program, dir);
-  idle.readUntil("(y/N) >", 5000);
-  double before = cpuSeconds(idle.door);
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  std::printf("door with a caller on a socket, waiting %d s: %.3f CPU-s per idle minute (target 0.3)\n",
-              seconds, (cpuSeconds(idle.door) - before) * 60.0 / seconds);
+  idle.mustSee(instructionsPrompt, promptWaitMs);
+  idleFigures("a door with a caller on a socket", idle.door, seconds);
   stop({idle.door});
   close(idle.fd);
 
@@ -274,7 +337,7 @@ void callerOnASocket(const std::string& program, const fs::path& dir, int second
   for (const PortWay& way : portWays) fastCaller(program, dir, way, limit);
 
   Caller stalled = startWithCaller(program, dir);
-  stalled.readUntil("(y/N) >", 5000);
+  stalled.mustSee(instructionsPrompt, promptWaitMs);
   write(stalled.fd, "y", 1);
   std::this_thread::sleep_for(std::chrono::seconds(5));
   std::printf("caller that never reads, after 5 s: resident %.2f MiB, peak %.2f MiB (target 6)\n",
@@ -297,6 +360,7 @@ int main(int argc, char** argv) {
   fs::path dir = mkdtemp(templ);
   prepare(dir);
   titleLatency(program, dir);
+  pollers(std::min(seconds, 20));
   oneDoor(program, dir, seconds);
   manyDoors(program, dir, 50, std::min(seconds, 20));
   callerOnASocket(program, dir, std::min(seconds, 30));

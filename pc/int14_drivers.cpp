@@ -184,6 +184,19 @@ class Int14Driver : public HostSource {
     }
   }
 
+  // Bytes a line holds that the buffers have room for, or output the line
+  // may take: the next service moves them. A line without its carrier
+  // wakes nothing again.
+  bool pending() const override {
+    for (const Port& port : ports_) {
+      if (!port.line) continue;
+      if (!port.line->carrier()) return true;
+      if (port.received.room() > 0 && port.line->available() > 0) return true;
+      if (!port.transmitterStopped && !port.toSend.empty() && port.line->room() > 0) return true;
+    }
+    return false;
+  }
+
  protected:
   virtual void answer(Port& port, Registers& r) = 0;
 

@@ -21,7 +21,8 @@ constexpr int64_t tickCycleMicros = tickDivisor * microsPerSecond;  // timerHz t
 
 // The 8259 keeps one request per line: when the host stalls (a child
 // program, a stopped process) the ticks of more than this long ago are lost,
-// as on a PC that kept interrupts off that long.
+// as on a PC that kept interrupts off that long. A sleep the machine chose
+// loses none of its ticks.
 constexpr int64_t maxTickBacklogMicros = microsPerSecond;
 
 constexpr uint8_t timerVector = 0x08, videoVector = 0x10, keyboardVector = 0x16;
@@ -57,7 +58,8 @@ Machine::Machine(MachineOptions options)
     : clock_(options.clock ? std::move(options.clock) : makeSimulatedClock(DateTime{})),
       console_(options.console ? std::move(options.console) : makeHeadlessConsole()),
       dos_(std::make_unique<Dos>(ansi_, *clock_, std::move(options.environment))),
-      childPrograms_(std::move(options.childPrograms)) {
+      childPrograms_(std::move(options.childPrograms)),
+      sleepThroughQuietTicks_(options.sleepThroughQuietTicks) {
   video_.setBell([this] { console_->bell(); });
   speaker_.setBell([this] { console_->bell(); });
   installBios();
@@ -200,9 +202,7 @@ void Machine::service() {
 }
 
 void Machine::idle() {
-  render();
-  std::vector<pollfd> fds = pollFds();
-  clock_->waitUntil(nextDeadline(std::numeric_limits<int64_t>::max()), fds);
+  wait(nextDeadline(std::numeric_limits<int64_t>::max()));
   service();
 }
 
@@ -210,11 +210,23 @@ void Machine::delay(unsigned ms) {
   int64_t target = clock_->nowMicros() + int64_t(ms) * 1000;
   service();
   while (clock_->nowMicros() < target) {
-    render();
-    std::vector<pollfd> fds = pollFds();
-    clock_->waitUntil(nextDeadline(target), fds);
+    wait(nextDeadline(target));
     service();
   }
+}
+
+// The ticks that fell before the wake (before the deadline, or before a
+// descriptor or a signal ended the sleep) are taken first, so that they see
+// the lines as they were while the machine slept; what woke it is serviced
+// after them.
+void Machine::wait(int64_t deadline) {
+  render();
+  std::vector<pollfd> fds = pollFds();
+  // With interrupts off nothing could take the ticks: that is a stall.
+  if (interruptsOn_ && handlerDepth_ == 0) chosenUntil_ = deadline;
+  clock_->waitUntil(deadline, fds);
+  ++waits_;
+  deliverTicksUpTo(std::min(clock_->nowMicros(), deadline) - 1);
 }
 
 void Machine::addSource(HostSource* source) {
@@ -243,11 +255,17 @@ void Machine::after(unsigned ms, std::function<void()> event) {
 // the next only once the CPU has taken the last, so that ticks due while
 // interrupts were off arrive later, each on its own.
 void Machine::deliverTicks() {
+  deliverTicksUpTo(clock_->nowMicros());
+}
+
+// The ticks that fall at or before the given time.
+void Machine::deliverTicksUpTo(int64_t micros) {
   int64_t now = clock_->nowMicros();
   for (;;) {
     if (!tickRaised_) {
-      if (tickTime(nextTick_) > now) return;
-      if (now - tickTime(nextTick_) > maxTickBacklogMicros) {
+      int64_t due = tickTime(nextTick_);
+      if (due > micros) return;
+      if (due > chosenUntil_ && now - due > maxTickBacklogMicros) {
         nextTick_ = firstTickFrom(now - maxTickBacklogMicros);
       }
       ++nextTick_;
@@ -310,16 +328,29 @@ void Machine::render() {
   renderedGeneration_ = video_.generation();
 }
 
-// The earliest of the limit, the timer's next tick and the next host event.
-// A tick already due waits for the CPU rather than for time, so the tick
-// after it counts.
+// The earliest of the limit, the next tick that matters and the next host
+// event. A tick already due waits for the CPU rather than for time, so the
+// tick after it counts.
 int64_t Machine::nextDeadline(int64_t limit) {
+  uint64_t quiet = quietTicks();  // the watch may touch ports, which take ticks
   int64_t now = clock_->nowMicros();
-  int64_t tick = tickTime(nextTick_);
-  if (tick <= now) tick = tickTime(firstTickFrom(now + 1));
+  uint64_t next = nextTick_;
+  if (tickTime(next) <= now) next = firstTickFrom(now + 1);
+  int64_t tick = tickTime(next + quiet);
   int64_t deadline = std::min(limit, tick);
   if (!events_.empty()) deadline = std::min(deadline, events_.begin()->first);
   return deadline;
+}
+
+// How many coming ticks may pass before the machine wakes: none while a
+// tick waits for the CPU or a source has work at hand.
+uint64_t Machine::quietTicks() {
+  if (!sleepThroughQuietTicks_ || !tickWatch_ || tickRaised_) return 0;
+  for (HostSource* source : sources_) {
+    if (source->pending()) return 0;
+  }
+  uint64_t first = tickWatch_();
+  return first > 1 ? first - 1 : 0;
 }
 
 std::vector<pollfd> Machine::pollFds() {

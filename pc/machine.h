@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +38,10 @@ class HostSource {
   virtual ~HostSource() = default;
   virtual void addFds(std::vector<pollfd>& fds) = 0;
   virtual void service() = 0;
+  // Whether the machine must look again within a tick with no descriptor
+  // to wake it: bytes already held that a device would take, or a line
+  // whose carrier is gone, which the program watches tick by tick.
+  virtual bool pending() const { return false; }
 };
 
 // A device on the I/O bus.
@@ -62,10 +67,14 @@ inline bool isBiosService(const Handler& h) {
 }
 
 struct MachineOptions {
-  std::unique_ptr<Clock> clock;      // simulated, from 01/01/1993, when none
+  std::unique_ptr<Clock> clock;           // simulated, from 01/01/1993, when none
   std::unique_ptr<LocalConsole> console;  // headless when none
   std::map<std::string, std::string> environment;
   std::unique_ptr<ChildPrograms> childPrograms;  // no child program starts when none
+  // Sleep through the ticks the tick watch says nobody needs (see
+  // setTickWatch) and deliver them late, in order, on waking. Off, the
+  // machine wakes for every tick.
+  bool sleepThroughQuietTicks = false;
 };
 
 class Machine {
@@ -138,6 +147,14 @@ class Machine {
   void setModemPossible(size_t com, bool possible);
   bool modemPossible(size_t com) const { return com >= comPorts || modemPossible_[com]; }
 
+  // The tick handler's word on the coming ticks: the watch answers, when the
+  // machine would sleep, which coming tick (1 for the next) is the first
+  // whose handler changes something a caller, the sysop or a file could
+  // see. The ticks before it are delivered late, on waking. None: every one.
+  void setTickWatch(std::function<uint64_t()> watch) { tickWatch_ = std::move(watch); }
+  // Waits in idle and delay so far, for benchmarks and tests.
+  uint64_t waits() const { return waits_; }
+
   // Timer ticks delivered on IRQ 0 so far.
   uint64_t ticks() const { return ticksDelivered_; }
   // Microseconds at which tick n falls (1193182 / 65536 Hz).
@@ -147,6 +164,9 @@ class Machine {
   void installBios();
   void deliverInterrupts();
   void deliverTicks();
+  void deliverTicksUpTo(int64_t micros);
+  void wait(int64_t deadline);
+  uint64_t quietTicks();
   void servicePoint();
   std::vector<pollfd> pollFds();
   void runDueEvents();
@@ -179,6 +199,12 @@ class Machine {
   std::vector<std::function<void()>> hangupListeners_;
   static constexpr size_t comPorts = 4;
   std::array<bool, comPorts> modemPossible_ = {true, true, true, true};
+  std::function<uint64_t()> tickWatch_;
+  bool sleepThroughQuietTicks_;
+  uint64_t waits_ = 0;
+  // Where the last chosen sleep ended: the ticks up to here are owed in
+  // full, however late the machine wakes.
+  int64_t chosenUntil_ = std::numeric_limits<int64_t>::min();
   bool interruptsOn_ = true;
   int handlerDepth_ = 0;  // hardware interrupt handlers running
   bool servicing_ = false;

@@ -137,6 +137,14 @@ void Uart::service() {
   updateInterrupt();
 }
 
+// Bytes the line already holds for the door, or bytes the line has room
+// for: the next service moves them with no descriptor to wake it. A line
+// that lost its carrier wakes nothing again.
+bool Uart::pending() const {
+  if (!line_) return false;
+  return !line_->carrier() || line_->available() > 0 || (!tx_.empty() && line_->room() > 0);
+}
+
 void Uart::receiveError(uint8_t lsrBits) {
   lineStatusErrors_ |= uint8_t(lsrBits & lsrErrors);
   updateInterrupt();

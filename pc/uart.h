@@ -62,6 +62,7 @@ class Uart final : public PortDevice, public HostSource {
   void write(uint16_t port, uint8_t value) override;
   void addFds(std::vector<pollfd>& fds) override;
   void service() override;
+  bool pending() const override;
 
   // Puts a line behind a port that had none, as plugging a modem in would.
   void attachLine(Line* line);

@@ -3,6 +3,7 @@
 // past midnight (but never for a whole day).
 #include "door/bbs/time_keeping.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -16,6 +17,9 @@ namespace door {
 namespace {
 
 constexpr int kMinutesPerDay = 1440;
+constexpr int64_t kMsPerMinute = 60'000;
+constexpr int64_t kMsPerSecond = 1000;
+constexpr int64_t kMsPerHundredth = 10;
 constexpr size_t kMinutesLeftOffset = pcboard::newer::minutesLeft;  // a word
 
 // DOS int 21h functions.
@@ -102,6 +106,23 @@ void timeCheck() {
     doorState.doorExit = 1;
     doorState.exitReason = 4;
   }
+}
+
+// From one reading of the clock, so that a minute changing between two
+// readings cannot make the answer a minute late. DOS gives hundredths: the
+// minute may come up to one hundredth sooner than they say.
+int64_t msUntilTimeUp() {
+  const pc::Registers r = callDos(kGetTime);
+  const int now = r.ch() * 60 + r.cl();
+  const int since = dayModulo(now - clockMinutes(callerInfo.startTime));
+  const int spare = callerInfo.minutesLeft - since + callerInfo.timeCredit;
+  if (spare < 0) return 0;
+  // The check fails once spare + 1 more minutes have begun; a day's wrap of
+  // the count comes no later than that.
+  const int changes = std::min(spare + 1, kMinutesPerDay - since);
+  const int64_t toNextMinute =
+      (60 - r.dh()) * kMsPerSecond - r.dl() * kMsPerHundredth - kMsPerHundredth;
+  return std::max<int64_t>(0, toNextMinute + (changes - 1) * kMsPerMinute);
 }
 
 bool applyEventAdjustment() {

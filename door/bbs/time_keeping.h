@@ -21,6 +21,10 @@ uint16_t minutesToEvent();
 // Run at every key poll: keeps PCBOARD.SYS's minutes-left word current and
 // ends the door when the time is used up.
 void timeCheck();
+// Milliseconds from now, at most, until the clock reaches the minute at
+// which timeCheck ends the door (0 when it would now): a waiting door need
+// not look before then. At most a day.
+int64_t msUntilTimeUp();
 
 // Door start: the event cut of a newer PCBOARD.SYS. True when minutesLeft
 // was cut to the event (the caller is then warned).

@@ -36,6 +36,9 @@ uint16_t serialLineStatus();
 
 // The carrier as the clock tick watches it: true when DCD is up.
 bool serialCarrierDetect();
+// Whether a modem may be behind the door's port: its carrier's loss then
+// wakes nothing, and only a check sees it.
+bool serialModemPossible();
 // A BEL straight to the port, outside the transmit queue.
 void serialSendBell();
 

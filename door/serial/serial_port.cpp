@@ -31,7 +31,9 @@ constexpr unsigned bellWaitReads = 65536;
 constexpr uint16_t abortKey = 11;  // Ctrl-K
 constexpr uint8_t bell = 0x07;
 
-bool driverMode() { return doorState.portMode != PortMode::uartMode; }
+bool driverMode() {
+  return doorState.portMode != PortMode::uartMode;
+}
 bool lineUsable() {
   return !doorState.localLogin && doorState.portOpen;
 }
@@ -85,7 +87,9 @@ size_t comIndex() {
 
 // A modem hangs up after DTR has been down a while and is told to stay on
 // hook; a socket or a stream is gone the moment DTR falls.
-bool modemMayBeThere() { return pc::modemPossible(comIndex()); }
+bool modemMayBeThere() {
+  return pc::modemPossible(comIndex());
+}
 
 void sendModemHangUp() {
   waitSeconds(2);
@@ -106,7 +110,9 @@ void sendModemHangUp() {
 
 }  // namespace
 
-void ctrlBreakHandler() { doorState.doorExit = 1; }
+void ctrlBreakHandler() {
+  doorState.doorExit = 1;
+}
 
 void serialOpen(uint16_t portNumber) {
   if (!doorState.localLogin && !driverMode()) {
@@ -211,6 +217,10 @@ uint16_t serialLineStatus() {
 bool serialCarrierDetect() {
   if (driverMode()) return driverCarrier();
   return uartCarrier();
+}
+
+bool serialModemPossible() {
+  return modemMayBeThere();
 }
 
 void serialSendBell() {

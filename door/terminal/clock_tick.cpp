@@ -1,7 +1,10 @@
 // The door's timer-tick handler: carrier watch, inactivity, refresh and beep.
 #include "door/terminal/clock_tick.h"
 
+#include <algorithm>
+
 #include "door/bbs/door_state.h"
+#include "door/bbs/time_keeping.h"
 #include "door/serial/serial.h"
 #include "pc/machine.h"
 
@@ -15,6 +18,11 @@ constexpr uint16_t carrierReload = 9;
 constexpr uint16_t missesAllowed = 9;
 constexpr uint16_t beepTicks = 4;
 constexpr uint16_t beepDivisor = 400;  // 1193182 / 400: about 2983 Hz
+
+// A waiting door looks at least this often (about an hour of ticks).
+constexpr uint64_t longestQuiet = 65536;
+// The timer's rate, 1193182 / 65536 ticks a second, and milliseconds.
+constexpr uint64_t timerHz = 1193182, tickDivisor = 65536, msPerSecond = 1000;
 
 // Ten missed carrier checks in a run, however far apart, end the call.
 bool watchCarrier() {
@@ -66,6 +74,49 @@ void onTick() {
   serveSpeaker();
 }
 
+// Which coming tick (1 for the next) completes the counted second that ends
+// the given number of seconds.
+uint64_t tickOfSeconds(unsigned seconds) {
+  const TickCounters& t = doorState.ticks;
+  uint64_t toSecond = t.tickCount < ticksPerSecond ? ticksPerSecond - t.tickCount : 1;
+  return toSecond + uint64_t(seconds > 0 ? seconds - 1 : 0) * ticksPerSecond;
+}
+
+// The next idle minute that beeps or ends the door.
+uint64_t tickOfIdleAlarm() {
+  const TickCounters& t = doorState.ticks;
+  unsigned alarm = std::max<unsigned>(t.idleMinutes + 1u, t.warningMinute);
+  unsigned seconds = (alarm - t.idleMinutes) * secondsPerMinute - t.idleSeconds;
+  return tickOfSeconds(seconds);
+}
+
+// The carrier's next check, when its answer may count: a miss is being
+// counted, or a modem may be behind the port, whose lines poll does not
+// watch. A socket's or a stream's loss wakes the machine, which then looks
+// at every tick while the carrier is gone.
+bool carrierCheckMatters() {
+  if (doorState.localLogin == 1) return false;
+  return doorState.ticks.carrierMisses > 0 || serialModemPossible();
+}
+
+// What the machine may sleep through: the coming tick that first changes
+// something (see pc::Machine::setTickWatch).
+uint64_t ticksUntilNeeded() {
+  const TickCounters& t = doorState.ticks;
+  if (doorState.tickSuspended == 1) return longestQuiet;
+  uint64_t first = longestQuiet;
+  if (t.speakerOn == 1) first = std::min<uint64_t>(first, t.speakerTicks);
+  if (doorState.remoteOff == 1) return std::max<uint64_t>(first, 1);
+  if (carrierCheckMatters()) first = std::min<uint64_t>(first, t.carrierCountdown);
+  first = std::min(first, tickOfIdleAlarm());
+  if (doorState.localDisplay == 1) {
+    first = std::min(first, tickOfSeconds(secondsPerMinute - t.refreshSeconds));
+  }
+  // Rounded down: a wake a tick early only looks again.
+  uint64_t timeUp = uint64_t(msUntilTimeUp()) * timerHz / (tickDivisor * msPerSecond);
+  return std::max<uint64_t>(std::min(first, timeUp), 1);
+}
+
 void tickHandler(pc::Registers& r) {
   pc::cli();
   if (!doorState.tickSuspended) {
@@ -83,9 +134,11 @@ void tickHandler(pc::Registers& r) {
 void installTickHandler() {
   doorState.savedVectors.tick = pc::getVector(0x08);
   pc::setVector(0x08, tickHandler);
+  pc::machine().setTickWatch(ticksUntilNeeded);
 }
 
 void removeTickHandler() {
+  pc::machine().setTickWatch(nullptr);
   pc::setVector(0x08, doorState.savedVectors.tick);
   doorState.savedVectors.tick = nullptr;
 }
@@ -115,6 +168,8 @@ void doorBeep() {
   if (!doorState.localLogin && !doorState.txActive) serialSendBell();
 }
 
-void speakerOff() { pc::outp(0x61, uint8_t(pc::inp(0x61) & ~0x03)); }
+void speakerOff() {
+  pc::outp(0x61, uint8_t(pc::inp(0x61) & ~0x03));
+}
 
 }  // namespace door

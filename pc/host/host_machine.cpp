@@ -120,6 +120,7 @@ HostMachine makeHostMachine(std::map<std::string, std::string> environment) {
   ConsoleChoice choice = chooseConsole(environment, isatty(STDIN_FILENO), isatty(STDOUT_FILENO));
   MachineOptions options;
   options.clock = makeRealClock();
+  options.sleepThroughQuietTicks = true;
   options.console = makeConsole(choice);
   options.environment = std::move(environment);
   options.childPrograms = makeChildProcesses();

@@ -16,7 +16,8 @@ namespace qvxtest {
 
 class TerminalFixture : public DoorFixture {
  protected:
-  TerminalFixture() {
+  TerminalFixture() : TerminalFixture(false) {}
+  explicit TerminalFixture(bool sleepThroughQuietTicks) : DoorFixture(sleepThroughQuietTicks) {
     door::doorState.localDisplay = 1;
     door::callerInfo.minutesLeft = 60;
     door::readClock(door::callerInfo.startTime);

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,6 @@
 #include "testbed/caller_terminal.h"
 #include "testbed/door_process.h"
 #include "tests/support/door_fixture.h"
-#include "testbed/door_process.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {
@@ -61,7 +61,8 @@ class LinesTest : public testing::Test {
   }
   void write(const std::string& name, const std::string& bytes) { bbs_.write(name, bytes); }
   std::string read(const std::string& name) { return bbs_.read(name); }
-  ProcessOptions options(std::map<std::string, std::string> env, std::vector<std::string> args = {"qvx.cfg"}) {
+  ProcessOptions options(std::map<std::string, std::string> env,
+                         std::vector<std::string> args = {"qvx.cfg"}) {
     ProcessOptions o;
     o.program = std::string(QVX_BUILD_DIR) + "/quizdoor";
     o.args = std::move(args);
@@ -85,7 +86,8 @@ class LinesTest : public testing::Test {
   }
   // From the title screen to the first question of category 1.
   void playToTheBoard() {
-    ASSERT_TRUE(caller_->waitForText("Do You Need Game Instructions? (y/N) >")) << caller_->screenText();
+    ASSERT_TRUE(caller_->waitForText("Do You Need Game Instructions? (y/N) >"))
+        << caller_->screenText();
     ASSERT_TRUE(caller_->send("n"));
     ASSERT_TRUE(caller_->waitForText("Choose Category >"));
     ASSERT_TRUE(caller_->send("1"));
@@ -148,6 +150,41 @@ TEST_F(LinesTest, CallerWhoHangsUpMidRoundLeavesWithNothingSaved) {
   EXPECT_EQ(door_->waitForExit(), 0);
   EXPECT_FALSE(fs::exists(dir_ + "/qvx.scr"));
   EXPECT_EQ(read("qvx.usr").size(), 37u);  // only the day's placeholder
+}
+
+// The times a process has woken from a sleep so far.
+long wakeupsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  const std::string name = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name, 0) == 0) return std::stol(line.substr(name.size()));
+  }
+  return -1;
+}
+
+// A door asleep at a prompt is woken by the caller's hang-up, and the ten
+// carrier checks it counts then take as long as they always did: nine ticks
+// apart, none of them for the time it slept with the caller still there.
+TEST_F(LinesTest, HangUpDuringALongIdleSleepEndsTheDoorAfterItsTenChecks) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  startOnSocket(false);
+  ASSERT_TRUE(caller_->waitForText("Do You Need Game Instructions? (y/N) >"));
+  constexpr auto asleep = milliseconds(2000);
+  constexpr long tickRateWakeups = 36;  // what two seconds of waking for every tick take
+  std::this_thread::sleep_for(milliseconds(200));
+  long before = wakeupsOf(door_->pid());
+  std::this_thread::sleep_for(asleep);
+  ASSERT_LT(wakeupsOf(door_->pid()) - before, tickRateWakeups / 4) << "the door did not sleep";
+  auto hungUp = steady_clock::now();
+  caller_->hangUp();
+  ASSERT_TRUE(door_->waitForExit(milliseconds(30'000)).has_value());
+  auto took = std::chrono::duration_cast<milliseconds>(steady_clock::now() - hungUp);
+  // Nine checks after the first miss, 9 ticks of 1/18.2 s apart.
+  constexpr auto tenChecks = milliseconds(81LL * 65536 * 1000 / 1193182);
+  EXPECT_GE(took, tenChecks);
+  // About five seconds, far from the minute a door would sleep on unwoken.
+  EXPECT_LT(took, tenChecks * 2);
 }
 
 TEST_F(LinesTest, RawSocketCarriesNoTelnet) {
@@ -303,7 +340,8 @@ TEST_F(LinesTest, PortSettingFailuresEndBeforeTheDoorStarts) {
     const char* setting;
     const char* text;
   };
-  for (const Case& c : {Case{"PORT:3F8", "Port syntax error: - "}, Case{"PORT:F:1", "Fossil driver not installed"}}) {
+  for (const Case& c : {Case{"PORT:3F8", "Port syntax error: - "},
+                        Case{"PORT:F:1", "Fossil driver not installed"}}) {
     SCOPED_TRACE(c.setting);
     int out[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);

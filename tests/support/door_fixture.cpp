@@ -33,12 +33,13 @@ class BellCounter : public pc::LocalConsole {
 
 }  // namespace
 
-DoorFixture::DoorFixture() {
+DoorFixture::DoorFixture(bool sleepThroughQuietTicks) {
   oldDir_ = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
   pc::MachineOptions options;
   options.clock = pc::makeSimulatedClock({2026, 12, 22, 2, 10, 0, 0, 0});
   options.console = std::make_unique<BellCounter>(bells_);
+  options.sleepThroughQuietTicks = sleepThroughQuietTicks;
   machine_ = std::make_unique<pc::Machine>(std::move(options));
   door::resetDoor();
 }
@@ -49,7 +50,9 @@ DoorFixture::~DoorFixture() {
   std::filesystem::current_path(oldDir_);
 }
 
-std::string DoorFixture::row(int r) const { return machine_->video().rowText(r - 1); }
+std::string DoorFixture::row(int r) const {
+  return machine_->video().rowText(r - 1);
+}
 
 std::string DoorFixture::text(int r, int column, int length) const {
   return row(r).substr(size_t(column - 1), size_t(length));

@@ -22,7 +22,10 @@ class DoorFixture : public ::testing::Test {
                                   int pageLength = 23);
 
  protected:
-  DoorFixture();
+  DoorFixture() : DoorFixture(false) {}
+  // A machine that sleeps through the ticks nobody needs, as the real
+  // process's does.
+  explicit DoorFixture(bool sleepThroughQuietTicks);
   ~DoorFixture() override;
 
   pc::Machine& machine() { return *machine_; }
@@ -48,7 +51,6 @@ class DoorFixture : public ::testing::Test {
   // Runs a program body as the run time would; its exit code, or -1 when
   // it returned without ending the program.
   int run(const std::function<void()>& body);
-
 
   int64_t nowMs() { return machine_->clock().nowMicros() / 1000; }
   // Bells the local console has rung (BEL on the screen, speaker tones).
