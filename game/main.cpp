@@ -1,13 +1,23 @@
 // quizdoor: the trivia door, run by the BBS with the path of qvx.cfg and an
 // optional port setting. A serial port wired wrong in the environment ends it
-// before the door starts.
+// before the door starts. --version or --help alone answers and ends.
 #include <cstdio>
 
 #include "game/entry.h"
 #include "pc/host/host_machine.h"
 #include "pc/program.h"
+#include "pc/program_info.h"
+
+namespace {
+
+constexpr const char* usageText =
+    "usage: quizdoor CONFIG [PORT-SETTING]   run the door for the caller of the drop file\n"
+    "       CONFIG is the door's qvx.cfg; PORT-SETTING is PORT:3F8:4, PORT:F:1 or PORT:DIGI:0\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = pc::answerInfoOption(argc, argv, "quizdoor", usageText)) return *status;
   pc::host::HostMachine host = pc::host::makeHostMachine();
   if (!host.error.empty()) {
     std::fprintf(stderr, "quizdoor: %s\n", host.error.c_str());

@@ -1,17 +1,27 @@
 // quizsetup: the sysop's editor of qvx.cfg.
 //   quizsetup [PATH]   works on PATH, else on qvx.cfg in the current directory
+//   quizsetup --version | --help
 // QVX_SETUP_NO_PAUSE=1 in the environment skips the pause after saving.
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "pc/program_info.h"
 #include "setup/config_file.h"
 #include "setup/console.h"
 #include "setup/host/stdio_console.h"
 #include "setup/setup_menu.h"
 
+namespace {
+
+constexpr const char* usageText =
+    "usage: quizsetup [PATH]   edit the door's configuration, PATH or ./qvx.cfg\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (auto status = pc::answerInfoOption(argc, argv, "quizsetup", usageText)) return *status;
   std::optional<std::string> path;
   if (argc > 1) path = argv[1];
   const char* noPause = std::getenv("QVX_SETUP_NO_PAUSE");

@@ -4,6 +4,7 @@
 // qvx-YYYY-MM.scr (the month that ended), and the new month starts with no
 // score file. It holds the lock the doors hold while they save.
 //   qvxmonth          exit status 0, or 1 when a file cannot be written
+//   qvxmonth --version | --help
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -16,10 +17,14 @@
 
 #include "codecs/score_record.h"
 #include "pc/dos_files.h"
+#include "pc/program_info.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* usageText =
+    "usage: qvxmonth   (in the door's directory: ends the month of the contest)\n";
 
 constexpr const char* scoreFile = "qvx.scr";
 constexpr const char* winnerFile = "qvx.lms";
@@ -70,7 +75,8 @@ std::string archiveName(std::pair<int, int> month, const fs::path& dir) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (auto status = pc::answerInfoOption(argc, argv, "qvxmonth", usageText)) return *status;
   // qvx.lms is written only here, and always under this lock too.
   auto lock = pc::FileLock::acquire(scoreFile);
   if (!lock) {

@@ -1,5 +1,9 @@
-# Debian packages the build and the tests need.
-QVX_PACKAGES="cmake ninja-build g++ pkg-config python3 libncurses-dev libtelnet-dev libvterm-dev libgtest-dev"
+# Debian packages a plain build needs (-DBUILD_TESTING=OFF), and the build
+# with its tests.
+QVX_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libncurses-dev libtelnet-dev"
+QVX_PACKAGES="$QVX_BUILD_PACKAGES python3 libvterm-dev libgtest-dev"
+# What scripts/package needs beyond a plain build: the package's tools and its check.
+QVX_PACKAGE_PACKAGES="dpkg-dev fakeroot lintian"
 # What scripts/fuzz needs beyond them: clang and its libFuzzer runtime.
 QVX_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 

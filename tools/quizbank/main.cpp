@@ -11,17 +11,19 @@
 #include <vector>
 
 #include "codecs/question_record.h"
+#include "pc/program_info.h"
 #include "tools/quizbank/bank_check.h"
 #include "tools/quizbank/bank_source.h"
 
 namespace {
 
+constexpr const char* usageText =
+    "usage: quizbank build SOURCE OUT.dat\n"
+    "       quizbank dump BANK.dat\n"
+    "       quizbank check BANK.dat|SOURCE\n";
+
 int usage() {
-  std::fputs(
-      "usage: quizbank build SOURCE OUT.dat\n"
-      "       quizbank dump BANK.dat\n"
-      "       quizbank check BANK.dat|SOURCE\n",
-      stderr);
+  std::fputs(usageText, stderr);
   return 2;
 }
 
@@ -95,6 +97,7 @@ int check(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = pc::answerInfoOption(argc, argv, "quizbank", usageText)) return *status;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 3 && args[0] == "build") return build(args[1], args[2]);
   if (args.size() == 2 && args[0] == "dump") return dump(args[1]);

@@ -1,0 +1,118 @@
+// The door as a sysop installs it: `cmake --install` into a scratch prefix,
+// a door directory made by the installed quizdoor-dir from the installed
+// data, and a visit of the installed quizdoor with the caller on its
+// standard streams, through to the closing screen and the play log.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "testbed/caller_terminal.h"
+#include "testbed/door_process.h"
+#include "testbed/temp_dir.h"
+#include "tests/support/door_fixture.h"
+
+namespace qvxtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* programs[] = {"quizdoor", "quizsetup", "quizbank",
+                                    "qvxmonth", "qvxcfg",    "quizdoor-dir"};
+
+std::string read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class InstalledVisitTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(shell(std::string(QVX_CMAKE_COMMAND) + " --install " + QVX_BUILD_DIR + " --prefix " +
+                    prefix_.string() + " >" + scratch_.file("install.log")),
+              0)
+        << read(scratch_.file("install.log"));
+  }
+  // The caller of the visit: COM1 at 19200, as the BBS's DOOR.SYS says.
+  static std::string remoteDoorSys() {
+    std::string file = DoorFixture::localDoorSys("JOHN DOE", 45, 23);
+    file.replace(0, 5, "COM1:");
+    file.replace(7, 1, "19200");
+    return file;
+  }
+
+  TempDir scratch_{"qvxinstall"};
+  fs::path prefix_ = scratch_.path() / "usr";
+  fs::path door_ = scratch_.path() / "bbs" / "quorvex";
+};
+
+TEST_F(InstalledVisitTest, ProgramsDataAndPagesGoWhereASysopLooks) {
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    EXPECT_EQ(fs::status(prefix_ / "bin" / program).permissions() & fs::perms::owner_exec,
+              fs::perms::owner_exec);
+    EXPECT_TRUE(fs::is_regular_file(prefix_ / "share/man/man1" / (std::string(program) + ".1.gz")));
+  }
+  const fs::path data = prefix_ / "share/quizdoor";
+  for (const auto& shipped : fs::directory_iterator(fs::path(QVX_BUILD_DIR) / "data")) {
+    EXPECT_EQ(read(data / shipped.path().filename()), read(shipped.path())) << shipped.path();
+  }
+  EXPECT_EQ(read(prefix_ / "share/doc/quizdoor/README.md"),
+            read(fs::path(QVX_SOURCE_DIR) / "README.md"));
+  EXPECT_TRUE(fs::is_regular_file(prefix_ / "share/doc/quizdoor/copyright"));
+}
+
+TEST_F(InstalledVisitTest, InstalledDoorPlaysAVisitFromADirectoryOfTheInstalledData) {
+  const std::string made = scratch_.file("made");
+  ASSERT_EQ(shell((prefix_ / "bin/quizdoor-dir").string() + " " + door_.string() +
+                  " --bbs 'The Test BBS' >" + made),
+            0);
+  EXPECT_NE(read(made).find((prefix_ / "share/quizdoor").string()), std::string::npos)
+      << read(made);
+  std::ofstream(door_ / "DOOR.SYS", std::ios::binary) << remoteDoorSys();
+
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ProcessOptions o;
+  o.program = (prefix_ / "bin/quizdoor").string();
+  o.args = {"qvx.cfg"};
+  o.workingDirectory = door_.string();
+  o.environment = {{"QVX_COM1", "stdio"}, {"QVX_CONSOLE", "none"}};
+  o.standardInput = in[0];
+  o.standardOutput = out[1];
+  std::unique_ptr<DoorProcess> door = DoorProcess::start(o);
+  close(in[0]);
+  close(out[1]);
+  ASSERT_TRUE(door);
+  CallerTerminal caller(out[0], in[1], false);
+
+  ASSERT_TRUE(caller.waitForText("Do You Need Game Instructions? (y/N) >")) << caller.screenText();
+  ASSERT_TRUE(caller.send("n"));
+  ASSERT_TRUE(caller.waitForText("Choose Category >")) << caller.screenText();
+  ASSERT_TRUE(caller.send("1"));
+  ASSERT_TRUE(caller.waitForText("Choice (1-2-3-4) >")) << caller.screenText();
+  ASSERT_TRUE(caller.send("q"));
+  ASSERT_TRUE(caller.waitForText("Would you like to view the Top Scores? (Y/n) >"));
+  ASSERT_TRUE(caller.send("n"));
+  ASSERT_TRUE(caller.waitForText("...... returning to The Test BBS")) << caller.screenText();
+  EXPECT_TRUE(caller.waitForText("Thank You for using QUORVEX"));
+  EXPECT_EQ(door->waitForExit(), 0) << door->standardError();
+  const std::string log = read(door_ / "qvx.usr");
+  EXPECT_FALSE(log.empty());
+  EXPECT_NE(log.find("JOHN DOE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qvxtest
