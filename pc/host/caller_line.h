@@ -58,6 +58,8 @@ class CallerLine final : public Line {
   bool carrier() const override { return line_->carrier(); }
   bool clearToSend() const override { return line_->clearToSend(); }
   bool dataSetReady() const override { return line_->dataSetReady(); }
+  // The line's own answer, in one call: the UART asks on every access.
+  uint8_t modemSignals() const override { return line_->modemSignals(); }
   void setDataTerminalReady(bool on) override { line_->setDataTerminalReady(on); }
   void setRequestToSend(bool on) override { line_->setRequestToSend(on); }
   void addFds(std::vector<pollfd>& fds) override { line_->addFds(fds); }
