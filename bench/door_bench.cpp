@@ -1,8 +1,9 @@
 // Figures for a door that waits: CPU time and wakeups per minute of waiting
 // at the instructions prompt (beside a process blocked in poll() and an
-// 18.2 Hz poll loop), peak resident memory, proportional set size with one
-// and with 50 doors side by side, and the time from exec until the title
-// screen stands on the local screen. Prints figures; sets no pass mark.
+// 18.2 Hz poll loop), peak resident memory, the CPU and the proportional set
+// size of 1, 100 and 1,000 doors side by side, and the time from exec until
+// the title screen stands on the local screen. Prints figures; sets no pass
+// mark.
 //   door_bench QUIZDOOR [IDLE_SECONDS]
 #include <fcntl.h>
 #include <poll.h>
@@ -197,7 +198,8 @@ void oneDoor(const std::string& program, const fs::path& dir, int seconds) {
 void manyDoors(const std::string& program, const fs::path& dir, int count, int seconds) {
   std::vector<pid_t> pids;
   for (int i = 0; i < count; ++i) pids.push_back(startHeadless(program, dir));
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // Each door settles at its prompt before the count starts.
+  std::this_thread::sleep_for(std::chrono::seconds(2) + std::chrono::milliseconds(5) * count);
   std::vector<double> before;
   for (pid_t pid : pids) before.push_back(cpuSeconds(pid));
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -209,9 +211,9 @@ void manyDoors(const std::string& program, const fs::path& dir, int count, int s
     cpu += cpuSeconds(pids[i]) - before[i];
   }
   std::printf(
-      "%d doors side by side: proportional set size %.2f MiB per door (max %.2f; target 1), "
-      "%.3f CPU-s per idle minute per door\n",
-      count, pss / count / 1024.0, worst / 1024.0, cpu * 60.0 / seconds / count);
+      "%d doors side by side: %.3f%% of one core in all (target 2%% for 1,000), proportional "
+      "set size %.2f MiB per door (max %.2f; target 0.4)\n",
+      count, 100.0 * cpu / seconds, pss / count / 1024.0, worst / 1024.0);
   stop(pids);
 }
 
@@ -362,7 +364,7 @@ int main(int argc, char** argv) {
   titleLatency(program, dir);
   pollers(std::min(seconds, 20));
   oneDoor(program, dir, seconds);
-  manyDoors(program, dir, 50, std::min(seconds, 20));
+  for (int count : {1, 100, 1000}) manyDoors(program, dir, count, std::min(seconds, 20));
   callerOnASocket(program, dir, std::min(seconds, 30));
   fs::remove_all(dir);
   return 0;
