@@ -1,4 +1,4 @@
-// The two tables of code page 437, sixteen bytes a line.
+// The two tables of code page 437, sixteen bytes a line, and the UTF-8 form of a glyph.
 #include "pc/cp437.h"
 
 #include <array>
@@ -316,6 +316,22 @@ std::optional<uint8_t> cp437FromUnicode(char32_t ch) {
     if (glyphs[b] == ch) return uint8_t(b);
   }
   return std::nullopt;
+}
+
+size_t utf8Form(char32_t ch, uint8_t* out) {
+  if (ch < 0x80) {
+    out[0] = uint8_t(ch);
+    return 1;
+  }
+  if (ch < 0x800) {
+    out[0] = uint8_t(0xC0 | ch >> 6);
+    out[1] = uint8_t(0x80 | (ch & 0x3F));
+    return 2;
+  }
+  out[0] = uint8_t(0xE0 | ch >> 12);
+  out[1] = uint8_t(0x80 | (ch >> 6 & 0x3F));
+  out[2] = uint8_t(0x80 | (ch & 0x3F));
+  return 3;
 }
 
 }  // namespace pc

@@ -1,8 +1,10 @@
 // Code page 437, the character set of the PC's text mode: every byte as the
 // glyph the video adapter draws (a Unicode code point) and as the nearest
-// printable ASCII character, for terminals that cannot show Unicode.
+// printable ASCII character, for terminals that cannot show Unicode; and
+// the UTF-8 form of a glyph, as today's terminals and files want it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -17,5 +19,11 @@ char cp437ToAscii(uint8_t byte);
 // The byte of a typed character: ASCII as itself, anything else by its glyph
 // among 80h-FFh; nothing when the character set has no such glyph.
 std::optional<uint8_t> cp437FromUnicode(char32_t ch);
+
+// The longest UTF-8 form of a glyph: every glyph is in the basic plane.
+constexpr size_t longestUtf8Form = 3;
+// The UTF-8 form of a code point of the basic plane (RFC 3629) written to
+// out, which has room for the longest; its length.
+size_t utf8Form(char32_t ch, uint8_t* out);
 
 }  // namespace pc

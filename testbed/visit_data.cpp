@@ -5,6 +5,7 @@
 #include <ctime>
 #include <vector>
 
+#include "codecs/quiz_config.h"
 #include "testbed/bank_fixture.h"
 
 namespace qvxtest {
@@ -49,6 +50,24 @@ std::string localDoorSys(const std::string& name, int minutesLeft, int pageLengt
   std::string file;
   for (const std::string& l : lines) file += l + "\r\n";
   return file;
+}
+
+std::string remoteDoorSys(int pageLength) {
+  std::string file = localDoorSys("JOHN DOE", 45, pageLength);
+  file.replace(0, 5, "COM1:");
+  file.replace(7, 1, "19200");
+  return file;
+}
+
+std::string testConfigBytes() {
+  setup::QuizConfig c;
+  std::strcpy(c.bbsSystemFile, "DOOR.SYS");
+  std::strcpy(c.bbsName, "The Test BBS");
+  std::strcpy(c.sysopName, "Sam Sysop");
+  c.roundsPerDay = 3;
+  c.topScoreCount = 10;
+  auto bytes = setup::encodeConfig(c);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace qvxtest

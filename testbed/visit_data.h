@@ -24,5 +24,10 @@ std::string questionMark(int k);
 
 // A local-login DOOR.SYS (52 lines) for the given caller.
 std::string localDoorSys(const std::string& name, int minutesLeft = 45, int pageLength = 23);
+// The same for JOHN DOE, a caller on COM1 at 19200.
+std::string remoteDoorSys(int pageLength = 23);
+// A qvx.cfg naming DOOR.SYS, for The Test BBS of Sam Sysop: 3 rounds a day,
+// 10 top scores.
+std::string testConfigBytes();
 
 }  // namespace qvxtest

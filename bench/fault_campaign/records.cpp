@@ -1,8 +1,6 @@
 #include "bench/fault_campaign/records.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <map>
 
 namespace campaign {
@@ -95,16 +93,6 @@ std::string scoreFileOf(std::vector<Score> players) {
   std::string bytes;
   for (const Score& s : players) bytes += encode(s);
   return bytes;
-}
-
-std::string todayText() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday,
-                local.tm_year % 100);
-  return text;
 }
 
 int roundsSaved(int16_t nextQuestion) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testbed/visit_data.h"
+
 namespace campaign {
 
 constexpr size_t scoreRecordSize = 41;
@@ -34,7 +36,7 @@ std::vector<LogEntry> decodeLog(const std::string& bytes);
 std::string scoreFileOf(std::vector<Score> players);
 
 // Today as MM/DD/YY, the date of every record the doors write.
-std::string todayText();
+using qvxtest::todayText;
 // Rounds a player's position shows to have been saved since question 1.
 int roundsSaved(int16_t nextQuestion);
 

@@ -13,23 +13,6 @@ constexpr std::array<uint8_t, 4> clearScreen = {0x1B, '[', '2', 'J'};  // ED 2, 
 constexpr std::array<uint8_t, 3> cursorHome = {0x1B, '[', 'H'};        // CUP, ECMA-48 8.3.21
 constexpr uint8_t firstGlyph = 0x80;
 
-// The UTF-8 form of a code point of the basic plane (RFC 3629); its length.
-size_t utf8Form(char32_t ch, uint8_t* out) {
-  if (ch < 0x80) {
-    out[0] = uint8_t(ch);
-    return 1;
-  }
-  if (ch < 0x800) {
-    out[0] = uint8_t(0xC0 | ch >> 6);
-    out[1] = uint8_t(0x80 | (ch & 0x3F));
-    return 2;
-  }
-  out[0] = uint8_t(0xE0 | ch >> 12);
-  out[1] = uint8_t(0x80 | (ch >> 6 & 0x3F));
-  out[2] = uint8_t(0x80 | (ch & 0x3F));
-  return 3;
-}
-
 }  // namespace
 
 size_t CallerOutput::put(uint8_t byte, uint8_t* out) {

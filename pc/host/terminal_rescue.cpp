@@ -38,7 +38,7 @@ struct EmergencyRestore {
 };
 EmergencyRestore emergency;
 
-// A sequence without its padding specifications ($<n>), which only tputs
+// A sequence without its padding delays ($<n>), which only tputs
 // understands.
 void appendSequence(EmergencyText& text, const char* value) {
   for (const char* p = value; *p != '\0'; ++p) {

@@ -10,42 +10,23 @@
 
 #include "door/bbs/door_state.h"
 #include "door/terminal/keys.h"
-#include "tests/door/terminal_fixture.h"
+#include "tests/door/tick_fixture.h"
 
 namespace {
 
 using door::doorState;
 
-// An idle minute: 59 counted seconds of 19 ticks.
-constexpr uint64_t minuteTicks = 59 * 19;
-int64_t tickMs(uint64_t n) {
-  return pc::Machine::tickTime(n) / 1000;
-}
+using qvxtest::minuteTicks;
+using qvxtest::tickMs;
 
-class ClockTickTest : public qvxtest::TerminalFixture {
+class ClockTickTest : public qvxtest::TickFixture {
  protected:
-  ClockTickTest() {
-    doorState.localLogin = 1;
-    door::installTickHandler();
-    door::setInactivityLimits(1, 3);
-    machine().speaker().setBell([this] { toneTimes.push_back(nowMs()); });
-  }
-  ~ClockTickTest() override { door::removeTickHandler(); }
-
-  // Waits for keys until the door must end; the time it ended.
-  int64_t waitForTheEnd() {
-    while (door::doorGetKey() != 1) {
-    }
-    return nowMs();
-  }
   // Lets the machine run for the given ticks.
   void runTicks(uint64_t n) {
     uint64_t until = machine().ticks() + n;
     while (machine().ticks() < until) pc::idle();
   }
   bool speakerGated() { return (pc::inp(0x61) & 0x03) == 0x03; }
-
-  std::vector<int64_t> toneTimes;
 };
 
 TEST_F(ClockTickTest, IdleCallerIsWarnedTwiceAndTheDoorEndsAtTheThirdMinute) {

@@ -10,22 +10,20 @@
 #include "door/bbs/door_state.h"
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
-#include "tests/door/terminal_fixture.h"
+#include "tests/door/tick_fixture.h"
 
 namespace {
 
 using door::doorState;
 
-// An idle minute: 59 counted seconds of 19 ticks.
-constexpr uint64_t minuteTicks = 59 * 19;
+using qvxtest::minuteTicks;
+using qvxtest::tickMs;
+
 // The carrier's first check, and the ticks between two.
 constexpr uint64_t firstCheck = 10, checkTicks = 9;
 constexpr uint16_t msrCarrier = 0xB0, msrNoCarrier = 0x30;
 constexpr uint16_t com1 = 0x3F8, com1Msr = 0x3FE;
 
-int64_t tickMs(uint64_t n) {
-  return pc::Machine::tickTime(n) / 1000;
-}
 // The first tick that falls at or after the given time.
 uint64_t firstTickFrom(int64_t micros) {
   uint64_t n = 0;
@@ -33,21 +31,10 @@ uint64_t firstTickFrom(int64_t micros) {
   return n;
 }
 
-class QuietTicksTest : public qvxtest::TerminalFixture, public ::testing::WithParamInterface<bool> {
+class QuietTicksTest : public qvxtest::TickFixture, public ::testing::WithParamInterface<bool> {
  protected:
-  QuietTicksTest() : TerminalFixture(GetParam()) {
-    doorState.localLogin = 1;
-    door::installTickHandler();
-    door::setInactivityLimits(1, 3);
-    machine().speaker().setBell([this] { toneTimes.push_back(nowMs()); });
-  }
-  ~QuietTicksTest() override { door::removeTickHandler(); }
+  QuietTicksTest() : TickFixture(GetParam()) {}
 
-  int64_t waitForTheEnd() {
-    while (door::doorGetKey() != 1) {
-    }
-    return nowMs();
-  }
   // The waits a sleeping machine may take for so many things that matter:
   // the wake for each, and one early wake before each.
   static uint64_t fewWaits(uint64_t things) { return 2 * things + 2; }
@@ -57,8 +44,6 @@ class QuietTicksTest : public qvxtest::TerminalFixture, public ::testing::WithPa
       EXPECT_LE(machine().waits() - waitsBefore, fewWaits(things));
     }
   }
-
-  std::vector<int64_t> toneTimes;
 };
 
 TEST_P(QuietTicksTest, InactivityBeepsAndTheEndFallOnTheirTicks) {

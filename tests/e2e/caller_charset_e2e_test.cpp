@@ -10,19 +10,16 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
-#include "codecs/quiz_config.h"
 #include "testbed/bank_fixture.h"
 #include "testbed/caller_terminal.h"
 #include "testbed/door_process.h"
 #include "testbed/pty_session.h"
 #include "testbed/record_bytes.h"
-#include "tests/support/door_fixture.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {
@@ -58,18 +55,8 @@ const std::string question = "\r\xC3\xA9\x1B[6n\r\x1B[K";
 class CallerCharsetTest : public testing::Test {
  protected:
   CallerCharsetTest() {
-    setup::QuizConfig c;
-    std::strcpy(c.bbsSystemFile, "DOOR.SYS");
-    std::strcpy(c.bbsName, "The Test BBS");
-    std::strcpy(c.sysopName, "Sam Sysop");
-    c.roundsPerDay = 3;
-    c.topScoreCount = 10;
-    auto bytes = setup::encodeConfig(c);
-    write("qvx.cfg", std::string(bytes.begin(), bytes.end()));
-    std::string doorSys = DoorFixture::localDoorSys("JOHN DOE", 45, 23);
-    doorSys.replace(0, 5, "COM1:");
-    doorSys.replace(7, 1, "19200");
-    write("door.sys", doorSys);
+    write("qvx.cfg", testConfigBytes());
+    write("door.sys", remoteDoorSys());
     write("ntertain.dat", makeBank(40));
     write("qvx.usr", "");
   }

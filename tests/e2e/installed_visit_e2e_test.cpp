@@ -16,7 +16,7 @@
 #include "testbed/caller_terminal.h"
 #include "testbed/door_process.h"
 #include "testbed/temp_dir.h"
-#include "tests/support/door_fixture.h"
+#include "testbed/visit_data.h"
 
 namespace qvxtest {
 namespace {
@@ -44,14 +44,6 @@ class InstalledVisitTest : public testing::Test {
               0)
         << read(scratch_.file("install.log"));
   }
-  // The caller of the visit: COM1 at 19200, as the BBS's DOOR.SYS says.
-  static std::string remoteDoorSys() {
-    std::string file = DoorFixture::localDoorSys("JOHN DOE", 45, 23);
-    file.replace(0, 5, "COM1:");
-    file.replace(7, 1, "19200");
-    return file;
-  }
-
   TempDir scratch_{"qvxinstall"};
   fs::path prefix_ = scratch_.path() / "usr";
   fs::path door_ = scratch_.path() / "bbs" / "quorvex";

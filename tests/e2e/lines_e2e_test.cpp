@@ -14,17 +14,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
-#include "codecs/quiz_config.h"
 #include "testbed/bank_fixture.h"
 #include "testbed/caller_terminal.h"
 #include "testbed/door_process.h"
-#include "tests/support/door_fixture.h"
 #include "tests/support/scratch_bbs.h"
 
 namespace qvxtest {
@@ -32,25 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A DOOR.SYS for a caller on COM1 at 19200.
-std::string remoteDoorSys(int pageLength = 23) {
-  std::string file = DoorFixture::localDoorSys("JOHN DOE", 45, pageLength);
-  file.replace(0, 5, "COM1:");
-  file.replace(7, 1, "19200");
-  return file;
-}
-
 class LinesTest : public testing::Test {
  protected:
   LinesTest() {
-    setup::QuizConfig c;
-    std::strcpy(c.bbsSystemFile, "DOOR.SYS");
-    std::strcpy(c.bbsName, "The Test BBS");
-    std::strcpy(c.sysopName, "Sam Sysop");
-    c.roundsPerDay = 3;
-    c.topScoreCount = 10;
-    auto bytes = setup::encodeConfig(c);
-    write("qvx.cfg", std::string(bytes.begin(), bytes.end()));
+    write("qvx.cfg", testConfigBytes());
     write("door.sys", remoteDoorSys());
     write("ntertain.dat", makeBank(40));
     write("qvx.usr", "");

@@ -1,13 +1,17 @@
 // What the tests of the Linux lines share: names for their tables of cases,
-// telnet's bytes written out, byte patterns, and SIGPIPE ignored as the real
-// process has it.
+// telnet's bytes written out, byte patterns, SIGPIPE ignored as the real
+// process has it, and a caller who writes on a thread of its own.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "pc/host/stream_line.h"
 
@@ -64,6 +68,27 @@ class IgnoreSigpipe {
 
  private:
   struct sigaction previous_ {};
+};
+
+// A caller writing on a thread of its own, blocking, while the test services
+// the line. However the test ends, the writer stops (a shut socket fails its
+// write) and is joined.
+class BackgroundWriter {
+ public:
+  BackgroundWriter(int fd, std::function<void()> writes) : fd_(fd) {
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    thread_ = std::thread(std::move(writes));
+  }
+  ~BackgroundWriter() {
+    shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+  }
+  BackgroundWriter(const BackgroundWriter&) = delete;
+  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+ private:
+  int fd_;
+  std::thread thread_;
 };
 
 // What the telnet line says first: it will echo and suppress go-ahead, and

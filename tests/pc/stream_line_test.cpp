@@ -17,6 +17,7 @@ namespace pc::host {
 namespace {
 
 using pc_test::allByteValues;
+using pc_test::BackgroundWriter;
 using pc_test::bound;
 using pc_test::drainCaller;
 using pc_test::patternByte;
@@ -185,17 +186,7 @@ TEST_P(HostLineSocket, FloodDoesNotGrowTheInputBeyondItsBound) {
   std::string sent(flood, '\0');
   for (size_t i = 0; i < flood; ++i) sent[i] = patternByte(i);
   int fd = caller.get();
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::thread writer([&] { writeAll(fd, sent); });
-  // However the test ends, the writer stops: a shut socket fails its write.
-  struct JoinAtEnd {
-    std::thread& writer;
-    int fd;
-    ~JoinAtEnd() {
-      shutdown(fd, SHUT_RDWR);
-      writer.join();
-    }
-  } joinAtEnd{writer, fd};
+  BackgroundWriter writer(fd, [&] { writeAll(fd, sent); });
 
   ASSERT_TRUE(serviceUntil(*line, [&] { return line->available() == bound; }));
   for (int i = 0; i < 10; ++i) line->service();
@@ -301,19 +292,11 @@ TEST_P(HostLineTcpFlood, CallerFarAheadIsHeardSoonAfterTheFlood) {
   std::string sent(flood, '\0');
   for (size_t i = 0; i < flood; ++i) sent[i] = patternByte(i);
   std::atomic<bool> flooded{false};
-  std::thread writer([&] {
+  BackgroundWriter writer(fd, [&] {
     writeAll(fd, sent);
     flooded = true;
     writeAll(fd, "1");
   });
-  struct JoinAtEnd {
-    std::thread& writer;
-    int fd;
-    ~JoinAtEnd() {
-      shutdown(fd, SHUT_RDWR);
-      writer.join();
-    }
-  } joinAtEnd{writer, fd};
 
   std::string received;
   size_t atFloodEnd = 0;

@@ -13,6 +13,7 @@
 namespace pc::host {
 namespace {
 
+using pc_test::BackgroundWriter;
 using pc_test::bound;
 using pc_test::drainCaller;
 using pc_test::patternByte;
@@ -181,16 +182,7 @@ TEST_P(HostLineTelnetLongSubnegotiation, NeverReachesTheDoor) {
   const std::string sent = "a" TN_IAC TN_SB TN_TTYPE + subnegotiationPayload(GetParam()) +
                            TN_IAC TN_SE "ok" TN_IAC TN_DO TN_TTYPE;
   int fd = caller.get();
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::thread writer([&] { writeAll(fd, sent); });
-  struct JoinAtEnd {
-    std::thread& writer;
-    int fd;
-    ~JoinAtEnd() {
-      shutdown(fd, SHUT_RDWR);
-      writer.join();
-    }
-  } joinAtEnd{writer, fd};
+  BackgroundWriter writer(fd, [&] { writeAll(fd, sent); });
 
   std::string heard;
   EXPECT_TRUE(serviceUntil(*line, [&] {

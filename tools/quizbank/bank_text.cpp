@@ -34,19 +34,6 @@ std::string codePoint(char32_t ch) {
   return text;
 }
 
-void appendUtf8(char32_t ch, std::string& out) {
-  if (ch < 0x80) {
-    out += char(ch);
-  } else if (ch < 0x800) {
-    out += char(0xC0 | ch >> 6);
-    out += char(0x80 | (ch & 0x3F));
-  } else {
-    out += char(0xE0 | ch >> 12);
-    out += char(0x80 | (ch >> 6 & 0x3F));
-    out += char(0x80 | (ch & 0x3F));
-  }
-}
-
 }  // namespace
 
 bool storable(unsigned char byte) {
@@ -77,7 +64,9 @@ std::string sourceText(std::string_view cp437) {
   std::string out;
   for (char byte : cp437) {
     auto b = uint8_t(byte);
-    appendUtf8(b < firstGlyph ? char32_t(b) : pc::cp437ToUnicode(b), out);
+    uint8_t form[pc::longestUtf8Form];
+    size_t length = pc::utf8Form(b < firstGlyph ? char32_t(b) : pc::cp437ToUnicode(b), form);
+    out.append(reinterpret_cast<const char*>(form), length);
   }
   return out;
 }
