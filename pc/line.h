@@ -45,6 +45,22 @@ class Line {
   // without blocking.
   virtual void addFds(std::vector<pollfd>& fds) = 0;
   virtual void service() = 0;
+
+  // A count that moves whenever what available, room and the modem signals
+  // answer may have changed, so that the UART asks again only then. A line
+  // whose answers change only inside its own calls (receive, send, the
+  // signal setters, service) moves it there and says so with
+  // countChanges; any other line reports a change at every look.
+  uint64_t changes() const { return countsChanges_ ? changes_ : ++changes_; }
+  bool countsChanges() const { return countsChanges_; }
+
+ protected:
+  void countChanges(bool on) { countsChanges_ = on; }
+  void changed() { ++changes_; }
+
+ private:
+  mutable uint64_t changes_ = 0;
+  bool countsChanges_ = false;
 };
 
 }  // namespace pc
