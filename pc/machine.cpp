@@ -9,9 +9,19 @@
 #include <limits>
 
 namespace pc {
+namespace detail {
+
+Machine* currentMachine = nullptr;
+
+void noMachine() {
+  std::fputs("pc::machine(): no machine has been made\n", stderr);
+  std::abort();
+}
+
+}  // namespace detail
 namespace {
 
-Machine* current = nullptr;
+using detail::currentMachine;
 
 // The 8253 timer's input clock and the BIOS's divisor for channel 0.
 constexpr int64_t timerHz = 1193182;
@@ -63,19 +73,11 @@ Machine::Machine(MachineOptions options)
   video_.setBell([this] { console_->bell(); });
   speaker_.setBell([this] { console_->bell(); });
   installBios();
-  current = this;
+  currentMachine = this;
 }
 
 Machine::~Machine() {
-  if (current == this) current = nullptr;
-}
-
-Machine& machine() {
-  if (!current) {
-    std::fputs("pc::machine(): no machine has been made\n", stderr);
-    std::abort();
-  }
-  return *current;
+  if (currentMachine == this) currentMachine = nullptr;
 }
 
 // Split at whole timer cycles so that the product stays inside 64 bits for
@@ -115,38 +117,47 @@ void BiosService::operator()(Registers& r) const {
   }
 }
 
-// The handler is held first: it may replace its own vector while it runs.
+void Machine::setVector(uint8_t n, Handler h) {
+  if (callDepth_ > 0 && vectors_[n]) replaced_.push_back(std::move(vectors_[n]));
+  vectors_[n] = h ? std::make_shared<const Handler>(std::move(h)) : nullptr;
+}
+
+// A handler may replace its own vector while it runs: setVector keeps it
+// until the calls are over, however they end.
 void Machine::intr(uint8_t n, Registers& r) {
-  std::shared_ptr<const Handler> handler = vectors_[n];
-  if (handler && *handler) (*handler)(r);
-}
-
-uint8_t Machine::inp(uint16_t port) {
-  uint8_t value = 0xFF;
-  if (isPicPort(port)) {
-    value = pic_.read(port);
-  } else if (isSpeakerPort(port)) {
-    value = speaker_.read(port);
-  } else {
-    for (const PortRange& range : ports_) {
-      if (port >= range.first && port <= range.last) value = range.device->read(port);
+  const Handler* handler = vectors_[n].get();
+  if (!handler || !*handler) return;
+  struct Call {
+    Machine& m;
+    explicit Call(Machine& machine) : m(machine) { ++m.callDepth_; }
+    ~Call() {
+      if (--m.callDepth_ == 0) m.replaced_.clear();
     }
-  }
-  servicePoint();
-  return value;
+  } call{*this};
+  (*handler)(r);
 }
 
-void Machine::outp(uint16_t port, uint8_t value) {
+uint8_t Machine::readOther(uint16_t port) {
+  if (isPicPort(port)) return pic_.read(port);
+  if (isSpeakerPort(port)) return speaker_.read(port);
+  for (const PortRange& range : ports_) {
+    if (port >= ioSpace && port >= range.first && port <= range.last)
+      return range.device->read(port);
+  }
+  return 0xFF;
+}
+
+void Machine::writeOther(uint16_t port, uint8_t value) {
   if (isPicPort(port)) {
     pic_.write(port, value);
   } else if (isSpeakerPort(port)) {
     speaker_.write(port, value);
   } else {
     for (const PortRange& range : ports_) {
-      if (port >= range.first && port <= range.last) range.device->write(port, value);
+      if (port >= ioSpace && port >= range.first && port <= range.last)
+        range.device->write(port, value);
     }
   }
-  servicePoint();
 }
 
 // A new range replaces whatever overlapped it; a null device leaves the
@@ -154,6 +165,11 @@ void Machine::outp(uint16_t port, uint8_t value) {
 void Machine::mapPorts(uint16_t first, uint16_t last, PortDevice* device) {
   std::erase_if(ports_, [&](const PortRange& r) { return r.first <= last && first <= r.last; });
   if (device) ports_.push_back({first, last, device});
+  portTable_.fill(nullptr);
+  for (const PortRange& range : ports_) {
+    for (uint32_t p = range.first; p <= range.last && p < ioSpace; ++p)
+      portTable_[p] = range.device;
+  }
 }
 
 void Machine::setModemPossible(size_t com, bool possible) {
@@ -166,12 +182,12 @@ void Machine::sti() {
   deliverInterrupts();
 }
 
-// A port access is where device state changes: the interrupts it raised and
+// A port access is where device state changes (inp and outp come here when
+// interrupts can be taken): the interrupts it raised and
 // the ticks that fell due are taken here, as a CPU takes them between two
 // instructions. The host is polled only by service, idle and delay, so a
 // tight loop of port accesses costs no system calls beyond the clock.
 void Machine::servicePoint() {
-  if (!interruptsOn_ || handlerDepth_ != 0 || servicing_) return;
   // The clock is read on one access in 32: a tick is 55 ms, and a busy loop
   // of port accesses still takes it within microseconds.
   if (++accessesSinceClock_ >= accessesPerClockRead) {
@@ -220,6 +236,7 @@ void Machine::delay(unsigned ms) {
 // the lines as they were while the machine slept; what woke it is serviced
 // after them.
 void Machine::wait(int64_t deadline) {
+  for (HostSource* source : sources_) source->beforeWait();
   render();
   std::vector<pollfd> fds = pollFds();
   // With interrupts off nothing could take the ticks: that is a stall.

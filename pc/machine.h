@@ -42,6 +42,9 @@ class HostSource {
   // to wake it: bytes already held that a device would take, or a line
   // whose carrier is gone, which the program watches tick by tick.
   virtual bool pending() const { return false; }
+  // Just before the machine sleeps: a device hands its line what it still
+  // holds, so that the line's descriptors wake the machine to send it.
+  virtual void beforeWait() {}
 };
 
 // A device on the I/O bus.
@@ -104,20 +107,34 @@ class Machine {
 
   // Vector table.
   Handler getVector(uint8_t n) const { return vectors_[n] ? *vectors_[n] : Handler{}; }
-  void setVector(uint8_t n, Handler h) {
-    vectors_[n] = h ? std::make_shared<const Handler>(std::move(h)) : nullptr;
-  }
+  void setVector(uint8_t n, Handler h);
   void intr(uint8_t n, Registers& r);
 
-  // I/O ports; an address without a device reads FFh.
-  uint8_t inp(uint16_t port);
-  void outp(uint16_t port, uint8_t value);
+  // I/O ports; an address without a device reads FFh. A port access is a
+  // service point.
+  uint8_t inp(uint16_t port) {
+    PortDevice* device = port < ioSpace ? portTable_[port] : nullptr;
+    uint8_t value = device ? device->read(port) : readOther(port);
+    if (interruptsOn_ && handlerDepth_ == 0 && !servicing_) servicePoint();
+    return value;
+  }
+  void outp(uint16_t port, uint8_t value) {
+    PortDevice* device = port < ioSpace ? portTable_[port] : nullptr;
+    if (device) {
+      device->write(port, value);
+    } else {
+      writeOther(port, value);
+    }
+    if (interruptsOn_ && handlerDepth_ == 0 && !servicing_) servicePoint();
+  }
   void mapPorts(uint16_t first, uint16_t last, PortDevice* device);
 
   // The interrupt flag.
   void cli() { interruptsOn_ = false; }
   void sti();
   bool interruptsEnabled() const { return interruptsOn_; }
+  // Whether a hardware interrupt's handler is running.
+  bool inInterruptHandler() const { return handlerDepth_ > 0; }
 
   // Service points.
   void service();
@@ -184,14 +201,23 @@ class Machine {
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<ChildPrograms> childPrograms_;
   ExitList exitList_;
-  // Each entry is shared, so that a call holds its handler without copying
-  // it while the handler replaces its own vector.
+  // A handler replaced while calls are running (it may be one of them) is
+  // kept until the last of them returns.
   std::array<std::shared_ptr<const Handler>, 256> vectors_;
+  std::vector<std::shared_ptr<const Handler>> replaced_;
+  int callDepth_ = 0;  // int calls running
   struct PortRange {
     uint16_t first, last;
     PortDevice* device;
   };
+  // The device at each address of the PC's 10-bit I/O space, looked up on
+  // every access; the ranges keep what lies above it.
+  static constexpr uint16_t ioSpace = 0x400;
+  std::array<PortDevice*, ioSpace> portTable_{};
   std::vector<PortRange> ports_;
+  // The chips on the board, and devices mapped above the table.
+  uint8_t readOther(uint16_t port);
+  void writeOther(uint16_t port, uint8_t value);
   std::vector<HostSource*> sources_;
   std::vector<std::unique_ptr<HostSource>> residents_;
   PortWiring* portWiring_ = nullptr;
@@ -219,7 +245,14 @@ class Machine {
 };
 
 // The current machine; made current by its constructor.
-Machine& machine();
+namespace detail {
+extern Machine* currentMachine;
+[[noreturn]] void noMachine();
+}  // namespace detail
+inline Machine& machine() {
+  if (!detail::currentMachine) detail::noMachine();
+  return *detail::currentMachine;
+}
 
 inline Handler getVector(uint8_t n) {
   return machine().getVector(n);

@@ -21,6 +21,7 @@ void UartFifo::compact() {
 Uart::Uart(Machine& machine, uint16_t base, int irq, Line* line, UartChip chip)
     : machine_(machine), base_(base), irq_(irq), line_(line), chip_(chip) {
   lastModem_ = modemLines();
+  lookAgain();
   machine_.mapPorts(base_, uint16_t(base_ + uartRegister::count - 1), this);
   machine_.addSource(this);
 }
@@ -30,17 +31,69 @@ Uart::~Uart() {
   machine_.mapPorts(base_, uint16_t(base_ + uartRegister::count - 1), nullptr);
 }
 
+// 16550A datasheet priorities: line status, received data, THR empty, modem
+// status.
+// The IIR code for each set of enabled conditions (IER's bits), the
+// highest by priority.
+constexpr std::array<uint8_t, 16> iirByConditions = [] {
+  std::array<uint8_t, 16> table{};
+  for (unsigned set = 0; set < table.size(); ++set) {
+    table[set] = (set & ierLineStatus)     ? iirLineStatus
+                 : (set & ierReceivedData) ? iirReceivedData
+                 : (set & ierThrEmpty)     ? iirThrEmpty
+                 : (set & ierModemStatus)  ? iirModemStatus
+                                           : iirNone;
+  }
+  return table;
+}();
+
+inline uint8_t Uart::pendingInterrupt() const {
+  unsigned standing = (lineStatusErrors_ ? ierLineStatus : 0u) |
+                      (rx_.empty() ? 0u : ierReceivedData) | (threPending_ ? ierThrEmpty : 0u) |
+                      (msrDeltas_ ? ierModemStatus : 0u);
+  return iirByConditions[standing & ier_ & 0x0F];
+}
+
+// The 8259 takes edges: a request goes up only when the output rises.
+inline void Uart::updateInterrupt() {
+  bool output = !(pendingInterrupt() & iirNone) && (mcr_ & mcrOut2);
+  if (output && !irqLine_) machine_.pic().raise(irq_);
+  irqLine_ = output;
+}
+
+// Every access asks; nothing to do is the usual answer.
+inline bool Uart::sync(bool send) {
+  if (line_ && line_->changes() == seenChanges_ && !receiveDue_ && !(send && sendDue_)) {
+    return false;
+  }
+  return syncLine(send);
+}
+
 // Every access first lets the line catch up, so that a loop polling LSR
 // sees its bit change. The output is looked at once after the register's
 // own effect and, where the effect moved bytes or modem lines, again after
 // the line moved, so that a THR write or an RBR read drops the interrupt and
 // the transmitter emptying or the next byte raises it afresh, as on the
 // chip. Any other access leaves nothing for the line to do.
+//
+// In an interrupt handler, the driver reads MSR and writes THR for every
+// byte of a burst: there those two leave what THR took in the FIFO until the
+// FIFO is full or another access looks, so that the line gets the burst in
+// one piece. Nothing a program can read tells the difference: LSR and IIR,
+// which show the transmitter, send first, and so does the machine before it
+// sleeps.
 uint8_t Uart::read(uint16_t port) {
-  settle();
+  uint16_t reg = uint16_t(port - base_);
+  if (reg == uartRegister::msr) {  // the driver's look at CTS before every byte
+    if (sync(false)) updateInterrupt();
+    uint8_t msr = readMsr();
+    updateInterrupt();
+    return msr;
+  }
+  if (sync(true)) updateInterrupt();
   uint8_t value = 0xFF;
   bool moved = false;
-  switch (uint16_t(port - base_)) {
+  switch (reg) {
     case uartRegister::rbrThr:
       moved = !dlab();
       value = moved ? readRbr() : dll_;
@@ -60,9 +113,6 @@ uint8_t Uart::read(uint16_t port) {
     case uartRegister::lsr:
       value = readLsr();
       break;
-    case uartRegister::msr:
-      value = readMsr();
-      break;
     case uartRegister::scr:
       value = scr_;
       break;
@@ -70,24 +120,32 @@ uint8_t Uart::read(uint16_t port) {
       break;
   }
   updateInterrupt();
-  if (moved) settle();
+  if (moved && sync(true)) updateInterrupt();
   return value;
 }
 
 void Uart::write(uint16_t port, uint8_t value) {
+  uint16_t reg = uint16_t(port - base_);
   // MCR written with the value it holds, as the driver does before every
   // byte it sends, changes nothing on the chip or the line.
-  if (uint16_t(port - base_) == uartRegister::mcr && (value & mcrWritable) == mcr_) return;
-  settle();
+  if (reg == uartRegister::mcr && (value & mcrWritable) == mcr_) return;
+  if (reg == uartRegister::rbrThr && !dlab()) {
+    if (sync(false)) updateInterrupt();
+    writeThr(value);
+    updateInterrupt();
+    bool holds = machine_.inInterruptHandler() && tx_.size() < fifoSize();
+    if (!holds && sync(true)) updateInterrupt();
+    return;
+  }
+  writeOther(reg, value);
+}
+
+void Uart::writeOther(uint16_t reg, uint8_t value) {
+  if (sync(true)) updateInterrupt();
   bool moved = false;
-  switch (uint16_t(port - base_)) {
+  switch (reg) {
     case uartRegister::rbrThr:
-      if (dlab()) {
-        dll_ = value;
-      } else {
-        writeThr(value);
-        moved = true;
-      }
+      dll_ = value;
       break;
     case uartRegister::ierDlm:
       if (dlab()) {
@@ -113,12 +171,14 @@ void Uart::write(uint16_t port, uint8_t value) {
       break;
   }
   updateInterrupt();
-  if (moved) settle();
+  if (moved && sync(true)) updateInterrupt();
 }
 
 void Uart::attachLine(Line* line) {
   line_ = line;
-  settle();
+  lookAgain();
+  sync(true);
+  updateInterrupt();
 }
 
 void Uart::addFds(std::vector<pollfd>& fds) {
@@ -135,6 +195,7 @@ void Uart::service() {
   transmit();
   noteModemChanges();
   updateInterrupt();
+  lookAgain();  // bytes left on the line for a register access to take
 }
 
 // Bytes the line already holds for the door, or bytes the line has room
@@ -145,6 +206,10 @@ bool Uart::pending() const {
   return !line_->carrier() || line_->available() > 0 || (!tx_.empty() && line_->room() > 0);
 }
 
+void Uart::beforeWait() {
+  if (!tx_.empty() && sync(true)) updateInterrupt();
+}
+
 void Uart::receiveError(uint8_t lsrBits) {
   lineStatusErrors_ |= uint8_t(lsrBits & lsrErrors);
   updateInterrupt();
@@ -152,15 +217,21 @@ void Uart::receiveError(uint8_t lsrBits) {
 
 // An empty FIFO reads its last byte again.
 uint8_t Uart::readRbr() {
-  if (!rx_.empty()) lastReceived_ = rx_.pop();
+  if (!rx_.empty()) {
+    lastReceived_ = rx_.pop();
+    receiveDue_ = true;
+  }
   return lastReceived_;
 }
 
 // A write while the FIFO (or the holding register) is full is lost; it still
 // clears the THRE interrupt (8250 datasheet).
-void Uart::writeThr(uint8_t value) {
+inline void Uart::writeThr(uint8_t value) {
   threPending_ = false;
-  if (tx_.size() < fifoSize()) tx_.push(value);
+  if (tx_.size() < fifoSize()) {
+    tx_.push(value);
+    sendDue_ = true;
+  }
 }
 
 // Reading IIR while it reports THRE clears that interrupt (8250 datasheet).
@@ -182,6 +253,7 @@ void Uart::writeFcr(uint8_t value) {
   bool clearTransmit = enable && (value & fcrClearTransmit);
   if (enable != fifoOn_) clearReceive = clearTransmit = true;
   fifoOn_ = enable;
+  receiveDue_ = sendDue_ = true;  // the FIFOs' depth may have changed
   if (clearReceive) rx_.clear();
   if (clearTransmit && !tx_.empty()) {
     tx_.clear();
@@ -224,15 +296,31 @@ uint8_t Uart::readLsr() {
 // The lines as they are now and their changes since the last read, which
 // the read clears (8250 datasheet). RI and its trailing edge stay 0.
 uint8_t Uart::readMsr() {
-  uint8_t msr = uint8_t(lastModem_ | msrDeltas_);  // the lines as the access's settle found them
+  uint8_t msr = uint8_t(lastModem_ | msrDeltas_);  // the lines as the access's sync found them
   msrDeltas_ = 0;
   return msr;
 }
 
-void Uart::sync() {
+// Only what can have changed: the line's answers when its count moved,
+// the receive FIFO's room after a read, the transmit FIFO's bytes after a
+// write. True when it looked at the line.
+bool Uart::syncLine(bool send) {
+  bool moved = !line_ || line_->changes() != seenChanges_;
+  if (moved && !tx_.empty()) sendDue_ = true;  // the line may have room again
   receive();
-  transmit();
+  receiveDue_ = false;
+  if (send) {
+    transmit();
+    sendDue_ = false;
+  }
   noteModemChanges();
+  if (line_) seenChanges_ = line_->changes();
+  return true;
+}
+
+void Uart::lookAgain() {
+  receiveDue_ = sendDue_ = true;
+  if (line_) seenChanges_ = line_->changes() - 1;
 }
 
 // Only as many bytes as the FIFO has room for: the rest wait on the line.
@@ -267,28 +355,6 @@ void Uart::noteModemChanges() {
   uint8_t now = modemLines();
   msrDeltas_ |= uint8_t((now ^ lastModem_) >> msrDeltaShift);
   lastModem_ = now;
-}
-
-// 16550A datasheet priorities: line status, received data, THR empty, modem
-// status.
-uint8_t Uart::pendingInterrupt() const {
-  if ((ier_ & ierLineStatus) && lineStatusErrors_) return iirLineStatus;
-  if ((ier_ & ierReceivedData) && !rx_.empty()) return iirReceivedData;
-  if ((ier_ & ierThrEmpty) && threPending_) return iirThrEmpty;
-  if ((ier_ & ierModemStatus) && msrDeltas_) return iirModemStatus;
-  return iirNone;
-}
-
-// The 8259 takes edges: a request goes up only when the output rises.
-void Uart::updateInterrupt() {
-  bool output = !(pendingInterrupt() & iirNone) && (mcr_ & mcrOut2);
-  if (output && !irqLine_) machine_.pic().raise(irq_);
-  irqLine_ = output;
-}
-
-void Uart::settle() {
-  sync();
-  updateInterrupt();
 }
 
 uint8_t Uart::modemLines() const {

@@ -63,6 +63,7 @@ class Uart final : public PortDevice, public HostSource {
   void addFds(std::vector<pollfd>& fds) override;
   void service() override;
   bool pending() const override;
+  void beforeWait() override;
 
   // Puts a line behind a port that had none, as plugging a modem in would.
   void attachLine(Line* line);
@@ -78,6 +79,8 @@ class Uart final : public PortDevice, public HostSource {
   void receiveError(uint8_t lsrBits);
 
  private:
+  // Every write but THR's.
+  void writeOther(uint16_t reg, uint8_t value);
   uint8_t readRbr();
   void writeThr(uint8_t value);
   uint8_t readIir();
@@ -88,8 +91,12 @@ class Uart final : public PortDevice, public HostSource {
   uint8_t readLsr();
   uint8_t readMsr();
 
-  // Moves bytes between the line and the FIFOs and notes modem changes.
-  void sync();
+  // Moves bytes between the line and the FIFOs and notes modem changes;
+  // bytes waiting to go out go only when send is set.
+  bool sync(bool send);
+  bool syncLine(bool send);
+  // The next sync looks at everything afresh.
+  void lookAgain();
   void receive();
   void transmit();
   void noteModemChanges();
@@ -97,8 +104,6 @@ class Uart final : public PortDevice, public HostSource {
   // none); raises the IRQ when one becomes pending.
   uint8_t pendingInterrupt() const;
   void updateInterrupt();
-  // sync, then the interrupt output as it now stands.
-  void settle();
   uint8_t modemLines() const;
   size_t fifoSize() const { return fifoOn_ ? UartFifo::depth : 1; }
   bool dlab() const;
@@ -118,6 +123,9 @@ class Uart final : public PortDevice, public HostSource {
   bool fifoOn_ = false;
   bool threPending_ = false;  // the THRE interrupt, until IIR reports it or THR is written
   bool irqLine_ = false;      // the interrupt output (pending AND OUT2) at the last look
+  uint64_t seenChanges_ = 0;  // the line's count of changes at the last look
+  bool receiveDue_ = true;    // the receive FIFO has room the line has not been asked to fill
+  bool sendDue_ = true;       // the transmit FIFO holds bytes the line has not been offered
 };
 
 }  // namespace pc

@@ -78,6 +78,15 @@ void Video::scrollUp(int lines, uint8_t attr, int top, int left, int bottom, int
   int height = bottom - top + 1;
   if (lines == 0 || lines > height) lines = height;
   int width = right - left + 1;
+  static_assert(sizeof(cells_) == sizeof(Cell) * rows * columns);
+  if (width == columns) {  // whole rows lie one after another
+    auto kept = size_t(height - lines) * columns;
+    Cell* first = cells_[top].data();
+    std::copy_n(first + size_t(lines) * columns, kept, first);
+    std::fill_n(first + kept, size_t(lines) * columns, Cell{' ', attr});
+    ++generation_;
+    return;
+  }
   for (int row = top; row <= bottom; ++row) {
     int from = row + lines;
     Cell* to = cells_[row].data() + left;

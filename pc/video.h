@@ -41,9 +41,8 @@ class Video {
   // What service 09h with a count of 1 and then service 02h to the next
   // column do, for a cursor short of the last column.
   void putAndAdvance(uint8_t ch, uint8_t attr) {
-    cells_[row_][column_] = Cell{ch, attr};
+    cells_[row_][column_++] = Cell{ch, attr};
     ++generation_;
-    setCursor(row_, column_ + 1);
   }
 
   // Called for a teletype BEL.

@@ -365,6 +365,72 @@ TEST(UartTransmit, BytesLeaveAtOnceWhenTheLineHasRoom) {
   }
 }
 
+// A line that counts the sends that reach it, over a scripted line.
+class CountedLine final : public pc::Line {
+ public:
+  explicit CountedLine(pc::ScriptedLine& line) : line_(line) {}
+  size_t sends() const { return sends_; }
+  size_t available() const override { return line_.available(); }
+  size_t receive(uint8_t* bytes, size_t n) override { return line_.receive(bytes, n); }
+  size_t room() const override { return line_.room(); }
+  size_t send(const uint8_t* bytes, size_t n) override {
+    ++sends_;
+    return line_.send(bytes, n);
+  }
+  bool carrier() const override { return line_.carrier(); }
+  bool clearToSend() const override { return line_.clearToSend(); }
+  bool dataSetReady() const override { return line_.dataSetReady(); }
+  void setDataTerminalReady(bool on) override { line_.setDataTerminalReady(on); }
+  void setRequestToSend(bool on) override { line_.setRequestToSend(on); }
+  void addFds(std::vector<pollfd>& fds) override { line_.addFds(fds); }
+  void service() override { line_.service(); }
+
+ private:
+  pc::ScriptedLine& line_;
+  size_t sends_ = 0;
+};
+
+// A transmit interrupt's burst, written byte by byte with a look at MSR
+// before each as the door's driver does, reaches the line in one piece once
+// the handler looks at LSR; bytes a handler leaves in the FIFO without
+// looking reach it before the machine sleeps.
+TEST(UartTransmit, AHandlersBurstGoesToTheLineInOnePiece) {
+  for (bool looks : {true, false}) {
+    SCOPED_TRACE(looks ? "the handler reads LSR at the end" : "the handler just returns");
+    pc::Machine machine;
+    pc::ScriptedLine scripted = lineWith({});
+    CountedLine line(scripted);
+    pc::Uart uart(machine, base, irq, &line, UartChip::uart16550A);
+    const std::string burst = sample(15);
+    size_t sendsInHandler = 0;
+    bool sent = false;
+    machine.setVector(uint8_t(8 + irq), [&](pc::Registers&) {
+      machine.inp(iir);
+      for (char c : sent ? std::string() : burst) {
+        machine.inp(msr);
+        machine.outp(thr, uint8_t(c));
+      }
+      if (looks) machine.inp(lsr);
+      if (!sent) sendsInHandler = line.sends();
+      sent = true;
+      machine.outp(ier, 0x00);
+      machine.outp(picCommand, eoi);
+    });
+    machine.outp(fcr, fifoProbe);
+    machine.outp(mcr, mcrDtrRtsOut2);
+    machine.outp(picMask, uint8_t(machine.inp(picMask) & ~(1u << irq)));
+    size_t before = line.sends();
+    machine.outp(ier, 0x02);  // the holding register is empty: the interrupt comes at once
+    if (looks) {
+      EXPECT_EQ(sendsInHandler - before, 1u);
+    } else {
+      machine.idle();
+    }
+    EXPECT_EQ(scripted.sent(), burst);
+    EXPECT_EQ(line.sends() - before, 1u);
+  }
+}
+
 // --- Interrupts ------------------------------------------------------------
 
 TEST(UartInterrupts, ArmingThreWithTheHolderEmptyInterruptsAtOnce) {
