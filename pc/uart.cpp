@@ -85,9 +85,11 @@ inline bool Uart::sync(bool send) {
 uint8_t Uart::read(uint16_t port) {
   uint16_t reg = uint16_t(port - base_);
   if (reg == uartRegister::msr) {  // the driver's look at CTS before every byte
-    if (sync(false)) updateInterrupt();
+    bool synced = sync(false);
+    if (synced) updateInterrupt();
+    bool hadChanges = msrDeltas_ != 0;
     uint8_t msr = readMsr();
-    updateInterrupt();
+    if (synced || hadChanges) updateInterrupt();  // else nothing it depends on moved
     return msr;
   }
   if (sync(true)) updateInterrupt();
@@ -130,9 +132,11 @@ void Uart::write(uint16_t port, uint8_t value) {
   // byte it sends, changes nothing on the chip or the line.
   if (reg == uartRegister::mcr && (value & mcrWritable) == mcr_) return;
   if (reg == uartRegister::rbrThr && !dlab()) {
-    if (sync(false)) updateInterrupt();
+    bool synced = sync(false);
+    if (synced) updateInterrupt();
+    bool hadThre = threPending_;
     writeThr(value);
-    updateInterrupt();
+    if (synced || hadThre) updateInterrupt();  // else nothing it depends on moved
     bool holds = machine_.inInterruptHandler() && tx_.size() < fifoSize();
     if (!holds && sync(true)) updateInterrupt();
     return;

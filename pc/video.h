@@ -39,9 +39,12 @@ class Video {
   uint64_t generation() const { return generation_; }
 
   // What service 09h with a count of 1 and then service 02h to the next
-  // column do, for a cursor short of the last column.
-  void putAndAdvance(uint8_t ch, uint8_t attr) {
-    cells_[row_][column_++] = Cell{ch, attr};
+  // column do for each character, for characters that end short of the
+  // last column.
+  void putAndAdvance(const uint8_t* text, size_t n, uint8_t attr) {
+    Cell* cell = cells_[row_].data() + column_;
+    for (size_t i = 0; i < n; ++i) cell[i] = Cell{text[i], attr};
+    column_ += int(n);
     ++generation_;
   }
 

@@ -1,6 +1,8 @@
 // The local mirror: BIOS writes, the status rows kept clear, the window hooks.
 #include "door/terminal/local_screen.h"
 
+#include <algorithm>
+
 #include "door/bbs/door_state.h"
 #include "pc/machine.h"
 
@@ -42,19 +44,30 @@ void placeCursor(int row, int column) {  // 0-based, through the hooks
   video(0x02, 0, 0, uint16_t(row << 8 | column));
 }
 
-// A printable character that the hooks would only pass on, written as the
-// BIOS would leave it: the cell, the cursor one column on, and the
-// attribute the video hook notes for every write. False when the character
-// needs the services: a control code, the last column, a cursor below the
-// window.
-bool writeDirect(uint8_t ch, uint8_t attr) {
+// How many of the text's first characters the hooks would only pass on,
+// so that they may be written as the BIOS would leave them: printable
+// characters up to the last column but one, with the cursor in the window.
+// None when the next one needs the services: a control code, the last
+// column, a cursor below the window.
+size_t directRun(const pc::Video& v, const char* text) {
+  if (v.cursorRow() > doorState.windowBottom) return 0;
+  size_t room = size_t(std::max(0, lastColumn - v.cursorColumn()));
+  size_t n = 0;
+  while (n < room && uint8_t(text[n]) >= ' ') ++n;
+  return n;
+}
+
+// Writes the characters from the start of the text that the hooks would
+// only pass on, as the BIOS would leave them: the cells, the cursor on
+// behind them, and the attribute the video hook notes for every write. How
+// many it wrote.
+size_t writeDirect(const char* text, uint8_t attr) {
   pc::Video& v = pc::machine().video();
-  if (ch < ' ' || v.cursorColumn() >= lastColumn || v.cursorRow() > doorState.windowBottom) {
-    return false;
-  }
-  v.putAndAdvance(ch, attr);
+  size_t n = directRun(v, text);
+  if (n == 0) return 0;
+  v.putAndAdvance(reinterpret_cast<const uint8_t*>(text), n, attr);
   doorState.localAttribute = attr;
-  return true;
+  return n;
 }
 
 }  // namespace
@@ -70,9 +83,10 @@ void localPutChar(uint8_t ch) {
 
 void localEcho(const char* text) {
   bool direct = screenHooksAlone();
-  for (const char* p = text; *p; ++p) {
-    uint8_t ch = uint8_t(*p);
-    if (!(direct && writeDirect(ch, doorState.localAttribute))) localPutChar(ch);
+  for (const char* p = text; *p;) {
+    size_t n = direct ? writeDirect(p, doorState.localAttribute) : 0;
+    if (n == 0) localPutChar(uint8_t(*p)), n = 1;
+    p += n;
   }
 }
 
@@ -98,9 +112,10 @@ void localDosChar(uint8_t ch) {
 void localEchoAnsi(const char* text) {
   bool direct = screenHooksAlone();
   pc::AnsiConsole& ansi = pc::machine().ansi();
-  for (const char* p = text; *p; ++p) {
-    uint8_t ch = uint8_t(*p);
-    if (!(direct && ansi.inText() && writeDirect(ch, ansi.attribute()))) localDosChar(ch);
+  for (const char* p = text; *p;) {
+    size_t n = direct && ansi.inText() ? writeDirect(p, ansi.attribute()) : 0;
+    if (n == 0) localDosChar(uint8_t(*p)), n = 1;
+    p += n;
   }
 }
 
