@@ -36,10 +36,10 @@ class ByteRing {
  public:
   bool empty() const { return count_ == 0; }
   size_t size() const { return count_; }
-  size_t room() const { return bytes_.size() - count_; }
+  size_t room() const { return capacity - count_; }
   uint8_t front() const { return bytes_[head_]; }
   void push(uint8_t byte) {
-    bytes_[(head_ + count_) % bytes_.size()] = byte;
+    bytes_[(head_ + count_) & mask] = byte;
     ++count_;
   }
   uint8_t pop() {
@@ -49,17 +49,31 @@ class ByteRing {
   }
   // The oldest bytes that lie in one piece of the ring.
   std::span<const uint8_t> firstPiece() const {
-    return {bytes_.data() + head_, std::min(count_, bytes_.size() - head_)};
+    return {bytes_.data() + head_, std::min(count_, capacity - head_)};
   }
   void drop(size_t n) {
-    head_ = (head_ + n) % bytes_.size();
+    head_ = (head_ + n) & mask;
     count_ -= n;
   }
   void clear() { head_ = count_ = 0; }
 
  private:
-  std::array<uint8_t, int14BufferSize> bytes_{};
+  static constexpr size_t capacity = int14BufferSize;
+  static_assert((capacity & (capacity - 1)) == 0, "the ring wraps with a mask");
+  static constexpr size_t mask = capacity - 1;
+
+  std::array<uint8_t, capacity> bytes_{};
   size_t head_ = 0, count_ = 0;
+};
+
+// What a line last answered, and its change count then; a line that counts
+// its changes answers the same while the count stands.
+struct LineLook {
+  static constexpr uint64_t never = ~uint64_t(0);
+  uint64_t changes = never;
+  size_t room = 0;
+  size_t available = 0;
+  uint8_t signals = 0;
 };
 
 struct Port {
@@ -70,7 +84,44 @@ struct Port {
   bool breakCheck = false;          // FOSSIL: Ctrl-C and Ctrl-K are taken out of the input
   bool breakSeen = false;           // FOSSIL: one came since function 10h last looked
   bool transmitterStopped = false;  // FOSSIL: the output stays in the buffer
+  // The newest bytes of toSend, queued since the line was last handed its
+  // output; the line had room for them all, so they count as gone.
+  size_t deferred = 0;
+  LineLook look;
 };
+
+constexpr uint8_t modemBits = clearToSendBit | dataSetReadyBit | carrierDetectBit;
+
+// Bytes the line has not taken: what it had no room for, or what the
+// stopped transmitter keeps.
+size_t held(const Port& port) {
+  return port.toSend.size() - port.deferred;
+}
+
+bool lookStands(const Port& port) {
+  return port.line->countsChanges() && port.line->changes() == port.look.changes;
+}
+
+// The modem lines, asked again only when the line may have changed.
+uint8_t modemStatus(Port& port) {
+  if (!lookStands(port)) port.look.signals = port.line->modemSignals() & modemBits;
+  return port.look.signals;
+}
+
+// Received bytes on the line that the buffer has room for.
+bool inputWaiting(const Port& port) {
+  if (port.received.room() == 0) return false;
+  return (lookStands(port) ? port.look.available : port.line->available()) > 0;
+}
+
+// Notes what a line that counts its changes answers after a move.
+void lookAtLine(Port& port) {
+  if (!port.line->countsChanges()) return;
+  port.look.room = port.line->room();
+  port.look.available = port.line->available();
+  port.look.signals = port.line->modemSignals() & modemBits;
+  port.look.changes = port.line->changes();
+}
 
 // A received byte into the buffer, unless it is a Ctrl-C or Ctrl-K that the
 // checking takes out; that one also throws away the output still queued, so
@@ -84,22 +135,63 @@ void takeReceived(Port& port, uint8_t byte) {
   port.received.push(byte);
 }
 
-// Takes what the line has received while there is room, then hands the line
-// as much output as it takes, unless the transmitter is stopped. Input goes
-// first, so that a break purges the output before any more of it leaves.
-void moveBytes(Port& port) {
+// What the line has received, while there is room for it.
+void takeInput(Port& port) {
   std::array<uint8_t, int14BufferSize> bytes;
   while (port.received.room() > 0 && port.line->available() > 0) {
     size_t n = port.line->receive(bytes.data(), port.received.room());
     if (n == 0) break;
     for (size_t i = 0; i < n; ++i) takeReceived(port, bytes[i]);
   }
+}
+
+// As much output as the line takes, unless the transmitter is stopped.
+void sendOutput(Port& port) {
+  port.deferred = 0;
   while (!port.transmitterStopped && !port.toSend.empty()) {
     std::span<const uint8_t> piece = port.toSend.firstPiece();
     size_t taken = port.line->send(piece.data(), piece.size());
     port.toSend.drop(taken);
     if (taken < piece.size()) break;
   }
+}
+
+// Hands the line the bytes it had room for when they were queued, as if
+// each had gone at once.
+void catchUp(Port& port) {
+  if (port.deferred > 0) sendOutput(port);
+}
+
+// Takes what the line has received while there is room, then hands the line
+// as much output as it takes. Input goes first, so that a break purges the
+// output the line has not taken before any more of it leaves.
+void moveBytes(Port& port) {
+  catchUp(port);
+  takeInput(port);
+  sendOutput(port);
+  lookAtLine(port);
+}
+
+// Room the line has now for the bytes that wait.
+size_t lineRoom(const Port& port) {
+  return lookStands(port) ? port.look.room : port.line->room();
+}
+
+// How many more bytes may wait in the buffer, counted as gone: none while
+// bytes wait there that the line would not take, else as many as the line
+// has room for beside those already waiting.
+size_t deferRoom(const Port& port) {
+  if (port.transmitterStopped || held(port) > 0 || port.toSend.room() == 0) return 0;
+  size_t room = lineRoom(port);
+  return room > port.deferred ? room - port.deferred : 0;
+}
+
+// Queues a byte that may wait (room from deferRoom); the output goes to the
+// line once the line's room is used up, or the buffer is full.
+void queueDeferred(Port& port, uint8_t byte, size_t room) {
+  port.toSend.push(byte);
+  ++port.deferred;
+  if (room == 1 || port.toSend.room() == 0) moveBytes(port);
 }
 
 // Everything received so far, the bytes still on the line included.
@@ -118,16 +210,8 @@ void setDtr(Port& port, bool on) {
 uint8_t lineStatus(const Port& port) {
   uint8_t status = 0;
   if (!port.received.empty()) status |= dataReady;
-  if (port.toSend.room() > 0) status |= roomToSend;
-  if (port.toSend.empty()) status |= outputEmpty;
-  return status;
-}
-
-uint8_t modemStatus(const Port& port) {
-  uint8_t status = 0;
-  if (port.line->clearToSend()) status |= clearToSendBit;
-  if (port.line->dataSetReady()) status |= dataSetReadyBit;
-  if (port.line->carrier()) status |= carrierDetectBit;
+  if (held(port) < int14BufferSize) status |= roomToSend;
+  if (held(port) == 0) status |= outputEmpty;
   return status;
 }
 
@@ -166,7 +250,7 @@ class Int14Driver : public HostSource {
       return;
     }
     Port& port = ports_[r.dx];
-    moveBytes(port);
+    if (r.ah() != sendFunction) moveBytes(port);
     answer(port, r);
   }
 
@@ -179,6 +263,7 @@ class Int14Driver : public HostSource {
   void service() override {
     for (Port& port : ports_) {
       if (!port.line) continue;
+      catchUp(port);
       port.line->service();
       moveBytes(port);
     }
@@ -198,6 +283,11 @@ class Int14Driver : public HostSource {
   }
 
  protected:
+  // 01h in both drivers queues a byte; it moves the bytes itself, and only
+  // when the byte cannot simply wait in the buffer.
+  static constexpr uint8_t sendFunction = fossil::transmit;
+  static_assert(digi::send == sendFunction);
+
   virtual void answer(Port& port, Registers& r) = 0;
 
   // Idles until ready() holds, moving bytes each time round; false when the
@@ -239,7 +329,7 @@ class FossilDriver final : public Int14Driver {
   void answer(Port& port, Registers& r) override;
 
   // AH as function 03h reports it; AL with bit 3 always set.
-  static uint16_t status(const Port& port) {
+  static uint16_t status(Port& port) {
     return uint16_t(lineStatus(port) << 8 | fossilAlwaysSet | modemStatus(port));
   }
 
@@ -248,12 +338,19 @@ class FossilDriver final : public Int14Driver {
 
   // 01h: queues AL, waiting for room. Nothing makes room while the
   // transmitter is stopped, so that ends the wait too, with the byte not
-  // taken (AH bit 5 clear).
+  // taken (AH bit 5 clear). While no input waits, a byte that may wait in
+  // the buffer does, and the status is as if it had gone.
   void transmit(Port& port, Registers& r) {
-    waitFor(port, [&] { return port.toSend.room() > 0 || port.transmitterStopped; });
-    if (port.toSend.room() > 0) {
-      port.toSend.push(r.al());
+    size_t room = deferRoom(port);
+    if (room > 0 && !inputWaiting(port)) {
+      queueDeferred(port, r.al(), room);
+    } else {
       moveBytes(port);
+      waitFor(port, [&] { return port.toSend.room() > 0 || port.transmitterStopped; });
+      if (port.toSend.room() > 0) {
+        port.toSend.push(r.al());
+        moveBytes(port);
+      }
     }
     r.ax = status(port);
   }
@@ -339,8 +436,16 @@ class DigiDriver final : public Int14Driver {
  private:
   void answer(Port& port, Registers& r) override;
 
-  // 01h: queues AL at once or times out (AH bit 7) while the buffer is full.
+  // 01h: queues AL at once or times out (AH bit 7) while the buffer is
+  // full once the line has taken what it could. A byte that may wait in the
+  // buffer does.
   void send(Port& port, Registers& r) {
+    if (size_t room = deferRoom(port); room > 0) {
+      queueDeferred(port, r.al(), room);
+      r.setAh(0);
+      return;
+    }
+    moveBytes(port);
     if (port.toSend.room() == 0) {
       r.setAh(timedOut);
       return;

@@ -5,8 +5,11 @@
 // A driver keeps a bounded receive and transmit buffer per port between the
 // program and the line, moves bytes at every call and at the machine's
 // service points (so output keeps flowing while the program idles), and
-// every wait inside it ends when the line's carrier is gone. Functions it
-// does not know leave the registers as they were.
+// every wait inside it ends when the line's carrier is gone. A byte sent
+// while the line has room for it may wait in the buffer, counted as gone,
+// until the line's room is used up, the buffer is full, the next service
+// point or the next other call: the line gets the output in blocks. Functions
+// it does not know leave the registers as they were.
 //
 // A driver stays resident for the rest of the machine's life, as a TSR does:
 // the machine keeps it, and the int 14h vector and any hook that chains to it

@@ -68,11 +68,11 @@ void driverSendByte(uint8_t byte) {
 }
 
 void driverSendString(const char* text) {
+  if (fossil()) {
+    for (const char* p = text; *p; ++p) driverCall(fossilSend, uint8_t(*p));
+    return;
+  }
   for (const char* p = text; *p; ++p) {
-    if (fossil()) {
-      driverCall(fossilSend, uint8_t(*p));
-      continue;
-    }
     // The "DIGI" driver times out while its buffer is full: the same byte
     // again, after a pause, until it is taken or the door must end.
     while ((driverCall(fossilSend, uint8_t(*p)) >> 8) & digiTimeOut) {

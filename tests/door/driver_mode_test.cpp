@@ -80,6 +80,7 @@ TEST_F(DriverModeTest, FossilCarriesTextAndKeys) {
   ASSERT_EQ(start("PORT:F:1"), 0);
   EXPECT_EQ(door::serialByteWaiting(), 0);
   door::serialSendString("hello");
+  machine().service();
   EXPECT_EQ(line.sent(), "hello");
   line.callerSends(std::string("A\0", 2));
   machine().delay(10);

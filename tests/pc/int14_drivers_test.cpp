@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/scripted_line.h"
@@ -63,6 +64,76 @@ std::string filler(size_t n) {
   for (size_t i = 0; i < n; ++i) bytes += char('!' + i % 90);
   return bytes;
 }
+
+// A line like the host's: the caller's bytes arrive and its room comes back
+// only at its service, and it counts the changes of what it answers.
+class ServicedLine final : public pc::Line {
+ public:
+  static constexpr size_t roomPerService = 64;
+
+  ServicedLine() { countChanges(true); }
+  void callerSends(std::string_view bytes) { arriving_ += bytes; }
+  void setCarrier(bool on) {
+    carrier_ = on;
+    changed();
+  }
+  const std::string& sent() const { return sent_; }
+
+  size_t available() const override { return input_.size(); }
+  size_t receive(uint8_t* bytes, size_t n) override {
+    size_t count = std::min(n, input_.size());
+    std::copy_n(input_.begin(), count, bytes);
+    input_.erase(0, count);
+    changed();
+    return count;
+  }
+  size_t room() const override { return room_; }
+  size_t send(const uint8_t* bytes, size_t n) override {
+    size_t count = std::min(n, room_);
+    sent_.append(reinterpret_cast<const char*>(bytes), count);
+    room_ -= count;
+    changed();
+    return count;
+  }
+  bool carrier() const override { return carrier_; }
+  bool clearToSend() const override { return room_ > 0; }
+  bool dataSetReady() const override { return true; }
+  void setDataTerminalReady(bool) override {}
+  void setRequestToSend(bool) override {}
+  void addFds(std::vector<pollfd>&) override {}
+  void service() override {
+    input_ += std::exchange(arriving_, {});
+    room_ = roomPerService;
+    changed();
+  }
+
+ private:
+  std::string arriving_, input_, sent_;
+  size_t room_ = roomPerService;
+  bool carrier_ = true;
+};
+
+// A machine with a serviced line on port 0 of a driver.
+struct ServicedRig {
+  explicit ServicedRig(Install install) { install(machine, {&line, nullptr, nullptr, nullptr}); }
+  pc::Registers call(uint16_t ax) {
+    pc::Registers r;
+    r.ax = ax;
+    r.dx = 0;
+    machine.intr(serialVector, r);
+    return r;
+  }
+  // Each byte with function 01h; a time-out is answered as the door
+  // answers it, with a pause and the same byte again.
+  void send(std::string_view bytes) {
+    for (char c : bytes) {
+      while (call(uint16_t(0x0100 | uint8_t(c))).ah() & timedOut) machine.idle();
+    }
+  }
+
+  ServicedLine line;
+  pc::Machine machine;
+};
 
 // What the tests of both drivers need to know about each.
 struct Driver {
@@ -167,6 +238,7 @@ TEST(FossilAndDigiDrivers, BytesGoBothWaysOnTheirPort) {
       SCOPED_TRACE(std::string(driver.name) + " port " + std::to_string(port));
       Rig rig(driver.install, port);
       rig.send("Hello\r\n");
+      rig.machine.service();
       EXPECT_EQ(rig.line.sent(), "Hello\r\n");
       rig.line.callerSends(std::string("y\0\xFF", 3));
       EXPECT_EQ(rig.receive(3), std::string("y\0\xFF", 3));
@@ -281,6 +353,41 @@ TEST(FossilAndDigiDrivers, EveryWaitEndsWhenTheCarrierGoes) {
     pc::Registers r = rig.call(wait.ax);
     EXPECT_TRUE(dropped) << "returned before the carrier went";
     wait.check(rig, r);
+  }
+}
+
+// Text longer than the buffer and the line's room together reaches a line
+// whose room comes back only at its service, whole and in order.
+TEST(FossilAndDigiDrivers, LongTextReachesALineThatTakesItInBlocks) {
+  for (const Driver& driver : drivers) {
+    SCOPED_TRACE(driver.name);
+    ServicedRig rig(driver.install);
+    std::string text = filler(3 * pc::int14BufferSize + 7);
+    rig.send(text);
+    while (rig.line.sent().size() < text.size() && rig.line.carrier()) rig.machine.idle();
+    EXPECT_EQ(rig.line.sent(), text);
+  }
+}
+
+// The modem lines in each answer follow the line, also between two sends.
+TEST(FossilAndDigiDrivers, AnswersFollowTheCarrierBetweenSends) {
+  struct Call {
+    const char* name;
+    Install install;
+    uint16_t ax;
+  };
+  const Call calls[] = {{"FOSSIL 01h", pc::installFossilDriver, 0x0141},
+                        {"FOSSIL 03h", pc::installFossilDriver, 0x0300},
+                        {"DIGI 03h", pc::installDigiDriver, 0x0300},
+                        {"DIGI 05h", pc::installDigiDriver, 0x0500}};
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.name);
+    ServicedRig rig(call.install);
+    rig.send("ab");
+    EXPECT_NE(rig.call(call.ax).al() & dcd, 0);
+    rig.send("cd");
+    rig.line.setCarrier(false);
+    EXPECT_EQ(rig.call(call.ax).al() & dcd, 0);
   }
 }
 
@@ -513,6 +620,73 @@ TEST(FossilDriver, BreakReportThenStop) {
   EXPECT_EQ(rig.line.sent(), "rest of the screen");
 }
 
+// What 01h answers is what a status call right after it reports.
+TEST(FossilDriver, TransmitAnswersTheStatusAfterTheByte) {
+  struct Case {
+    const char* name;
+    long room;  // negative: unlimited
+    size_t queued;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"a caller who reads", -1, 1, ""},
+      {"a caller who reads, many bytes", -1, 3 * pc::int14BufferSize, ""},
+      {"a byte typed", -1, 5, "k"},
+      {"the line takes some", 3, 5, ""},
+      {"the line takes none", 0, 1, ""},
+      {"the buffer fills", 0, pc::int14BufferSize, ""},
+      {"the line and the buffer fill", 10, pc::int14BufferSize + 10, "z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(pc::installFossilDriver);
+    rig.line.limitRoom(c.room);
+    rig.line.callerSends(c.typed);
+    std::string bytes = filler(c.queued);
+    rig.send(bytes.substr(0, bytes.size() - 1));
+    uint16_t answer = rig.ax(uint16_t(0x0100 | uint8_t(bytes.back())));
+    EXPECT_EQ(answer, rig.ax(0x0300));
+  }
+}
+
+// With checking on, a break throws away only the output the line has not
+// taken; what the door sends after it goes out.
+TEST(FossilDriver, BreakPurgesOnlyWhatTheLineHasNotTaken) {
+  struct Case {
+    long room;  // negative: unlimited
+    const char* sent;
+  };
+  const Case cases[] = {{-1, "before after"}, {0, " after"}, {3, "bef after"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    Rig rig(pc::installFossilDriver);
+    rig.call(0x1001);
+    rig.line.limitRoom(c.room);
+    rig.send("before");
+    rig.line.callerSends("\x0B");
+    rig.line.limitRoom(-1);
+    rig.send(" after");
+    EXPECT_EQ(rig.ax(0x1001), 1);
+    rig.machine.service();
+    EXPECT_EQ(rig.line.sent(), c.sent);
+  }
+}
+
+// A break that comes with the line's service purges the output the line
+// had no room for, and the next 10h reports it.
+TEST(FossilDriver, BreakAtTheLinesServiceIsSeenAtOnce) {
+  ServicedRig rig(pc::installFossilDriver);
+  rig.call(0x1001);
+  std::string shown = filler(ServicedLine::roomPerService + 30);
+  rig.send(shown);
+  rig.line.callerSends("\x0B");
+  rig.machine.service();
+  rig.send("next");
+  rig.machine.service();
+  EXPECT_EQ(rig.line.sent(), shown.substr(0, ServicedLine::roomPerService) + "next");
+  EXPECT_EQ(rig.call(0x1000).ax, 1);
+}
+
 // --- DIGI --------------------------------------------------------------------
 
 TEST(DigiDriver, NamesItselfAtEsBx) {
@@ -624,6 +798,22 @@ TEST(DigiDriver, StatusShowsDtrAsLastSet) {
     rig.call(c.ax);
     EXPECT_EQ(rig.ax(0x0300) & 0x01, c.dtr ? 1 : 0);
     EXPECT_EQ(rig.line.dataTerminalReady(), c.dtr);
+  }
+}
+
+// The buffer counts as full only once the line has taken all it had room
+// for: as many sends as the line and the buffer hold are taken.
+TEST(DigiDriver, SendTimesOutOnlyWhenTheLineAndTheBufferAreFull) {
+  for (long room : {0L, 5L, 300L}) {
+    SCOPED_TRACE(room);
+    Rig rig(pc::installDigiDriver);
+    rig.line.limitRoom(room);
+    std::string taken = filler(size_t(room) + pc::int14BufferSize);
+    for (char c : taken) ASSERT_EQ(rig.ax(uint16_t(0x0100 | uint8_t(c))) >> 8, 0);
+    EXPECT_NE(rig.call(0x0100 | '#').ah() & timedOut, 0);
+    EXPECT_EQ(rig.ax(0x1200), 0);
+    rig.machine.service();
+    EXPECT_EQ(rig.line.sent(), taken.substr(0, size_t(room)));
   }
 }
 
