@@ -271,10 +271,14 @@ void refuse() {
 size_t queueText(const char* text) {
   pc::InterruptsOff off;
   size_t n = 0;
-  for (; text[n] != 0 && !queueRefuses(); ++n) {
-    doorState.uart.tx[doorState.uart.txHead] = uint8_t(text[n]);
-    doorState.uart.txHead = uint16_t((doorState.uart.txHead + 1) % txSize);
-    ++doorState.uart.txCount;
+  while (text[n] != 0 && !queueRefuses()) {
+    // Short of the last slot nothing refuses a byte: the run goes in whole.
+    uint16_t head = doorState.uart.txHead;
+    size_t run = head < lastSlot ? size_t(lastSlot - head) : 1;
+    size_t start = n;
+    for (; n - start < run && text[n] != 0; ++n) doorState.uart.tx[head++] = uint8_t(text[n]);
+    doorState.uart.txHead = uint16_t(head % txSize);
+    doorState.uart.txCount = uint16_t(doorState.uart.txCount + (n - start));
   }
   return n;
 }
