@@ -10,6 +10,9 @@
 // two bytes in UTF-8 at the start of a row, then where the cursor stands. A
 // UTF-8 terminal shows one character, a code page 437 one two; the row is
 // cleared behind it, and the answer never reaches the door.
+//
+// Around a line that counts its changes, this one counts too: the line's,
+// and its own (the character set settled, the caller's decoded bytes).
 #pragma once
 
 #include <chrono>
@@ -60,12 +63,14 @@ class CallerLine final : public Line {
   bool dataSetReady() const override { return line_->dataSetReady(); }
   // The line's own answer, in one call: the UART asks on every access.
   uint8_t modemSignals() const override { return line_->modemSignals(); }
-  void setDataTerminalReady(bool on) override { line_->setDataTerminalReady(on); }
-  void setRequestToSend(bool on) override { line_->setRequestToSend(on); }
+  void setDataTerminalReady(bool on) override;
+  void setRequestToSend(bool on) override;
   void addFds(std::vector<pollfd>& fds) override { line_->addFds(fds); }
   void service() override;
 
  private:
+  // Counts a change when the line inside counted one.
+  void follow();
   // Asks the caller's terminal, the first time the caller is there.
   void settleCharset();
   void decide(CallerCharset charset);
@@ -82,6 +87,7 @@ class CallerLine final : public Line {
   void keep(uint8_t byte);
 
   std::unique_ptr<Line> line_;
+  uint64_t lineChanges_ = 0;  // the line's count when last followed
   CallerCharset charset_;
   std::unique_ptr<AnswerWait> wait_;
   CallerOutput output_;
