@@ -50,22 +50,22 @@ CallerLine::CallerLine(std::unique_ptr<Line> line, CallerCharset charset,
 }
 
 size_t CallerLine::available() const {
-  return charset_ == CallerCharset::probe ? 0 : received_.size() + line_->available();
+  return charset_ == CallerCharset::probe ? 0 : decoded() + line_->available();
 }
 
 // The caller's bytes are taken from the line only as the door reads them, so
 // that the line alone holds the caller back while RTS is low.
 size_t CallerLine::receive(uint8_t* bytes, size_t n) {
   if (charset_ == CallerCharset::probe) return 0;
-  if (passesInput() && received_.empty()) {
+  if (passesInput() && decoded() == 0) {
     size_t count = line_->receive(bytes, n);
     follow();
     return count;
   }
   pull(n);
-  size_t count = std::min(n, received_.size());
-  std::copy_n(received_.begin(), count, bytes);
-  received_.erase(received_.begin(), received_.begin() + long(count));
+  size_t count = std::min(n, decoded());
+  std::copy_n(received_.begin() + long(receivedTaken_), count, bytes);
+  receivedTaken_ += count;
   if (count > 0) changed();
   follow();
   return count;
@@ -141,6 +141,8 @@ void CallerLine::handOnEarly() {
 
 void CallerLine::pull(size_t wanted) {
   std::array<uint8_t, inputBound> chunk;
+  received_.erase(received_.begin(), received_.begin() + long(receivedTaken_));
+  receivedTaken_ = 0;
   while (received_.size() < wanted && early_.size() < inputBound && line_->available() > 0) {
     size_t room = std::min(wanted - received_.size(), inputBound - early_.size());
     size_t n = line_->receive(chunk.data(), std::min(room, chunk.size()));

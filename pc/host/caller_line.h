@@ -17,7 +17,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -83,6 +82,7 @@ class CallerLine final : public Line {
   // Takes from the line until the input holds wanted bytes for the door.
   void pull(size_t wanted);
   void takeInput(uint8_t byte);
+  size_t decoded() const { return received_.size() - receivedTaken_; }
   // A byte of the caller's, decoded, for the door.
   void keep(uint8_t byte);
 
@@ -96,8 +96,10 @@ class CallerLine final : public Line {
   // Watching for the terminal's answer: while asking, and afterwards for
   // one that comes too late.
   bool watching_ = false;
-  std::vector<uint8_t> early_;    // what the caller typed while being asked
-  std::deque<uint8_t> received_;  // decoded, not yet read by the door
+  std::vector<uint8_t> early_;  // what the caller typed while being asked
+  // Decoded, not yet read by the door: received_ from receivedTaken_ on.
+  std::vector<uint8_t> received_;
+  size_t receivedTaken_ = 0;
 };
 
 }  // namespace pc::host
