@@ -34,9 +34,10 @@ class StreamLine : public Line {
   // What the input holds at most.
   static constexpr size_t bufferBound = 512;
   // What the output holds at most: it goes to the host when full and at every
-  // service, in few system calls. With the kernel's own few kilobytes, it is
-  // what a caller who stops reading lets the door send before holding it back.
-  static constexpr size_t outputBound = 16 * 1024;
+  // service, in few system calls. With what the kernel holds, it is what still
+  // reaches a caller who stops reading or presses Ctrl-K, so it stays a few
+  // kilobytes.
+  static constexpr size_t outputBound = 8 * 1024;
   // How far a caller may get ahead of the door before the line keeps only
   // the newest of what waits (see fill).
   static constexpr size_t floodBound = 64 * 1024;

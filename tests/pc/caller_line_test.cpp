@@ -283,8 +283,7 @@ TEST(CallerLineRoom, AroundTelnetNoByteIsLostWhileTheOutputFills) {
         wire += pc_test::readNow(pair.caller.get());
       }
     }
-    line.service();
-    wire += pc_test::readBytes(pair.caller.get(), total * 2 - wire.size());
+    wire += pc_test::drainCaller(pair.caller.get(), line, total * 2 - wire.size());
     std::string expected;
     for (size_t i = 0; i < total; ++i) expected += c.wire;
     EXPECT_TRUE(wire == expected) << wire.size() << " bytes on the wire";
