@@ -23,6 +23,7 @@
 #include "pc/host/caller_charset.h"
 #include "pc/host/position_report.h"
 #include "pc/line.h"
+#include "pc/uart_registers.h"
 
 namespace pc::host {
 
@@ -58,10 +59,15 @@ class CallerLine final : public Line {
   size_t room() const override;
   size_t send(const uint8_t* bytes, size_t n) override;
   bool carrier() const override { return line_->carrier(); }
-  bool clearToSend() const override { return line_->clearToSend(); }
+  // CTS falls too while the line has no room for the longest form of a door
+  // byte: the door is held back by the signal, not by a full transmitter.
+  bool clearToSend() const override { return line_->clearToSend() && room() > 0; }
   bool dataSetReady() const override { return line_->dataSetReady(); }
   // The line's own answer, in one call: the UART asks on every access.
-  uint8_t modemSignals() const override { return line_->modemSignals(); }
+  uint8_t modemSignals() const override {
+    uint8_t signals = line_->modemSignals();
+    return room() > 0 ? signals : uint8_t(signals & ~msrCts);
+  }
   void setDataTerminalReady(bool on) override;
   void setRequestToSend(bool on) override;
   void addFds(std::vector<pollfd>& fds) override { line_->addFds(fds); }

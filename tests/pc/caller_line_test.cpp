@@ -11,6 +11,7 @@
 
 #include "pc/host/telnet_line.h"
 #include "pc/scripted_line.h"
+#include "pc/uart_registers.h"
 #include "tests/pc/host_line_peer.h"
 
 namespace pc::host {
@@ -249,6 +250,22 @@ TEST(CallerLineRoom, AroundAStreamLineIsHeldBackOnlyByTheHost) {
   EXPECT_GT(sent, StreamLine::outputBound);
   line.service();
   EXPECT_EQ(line.room(), 0u) << "the host took more once serviced";
+}
+
+// Without room for the longest form of a door byte the door is held back by
+// CTS, as by a line whose buffer is full, though the line has a little room.
+TEST(CallerLineRoom, CtsFallsWhileThereIsNoRoomForAByte) {
+  struct Case {
+    long room;
+    bool cts;
+  };
+  for (const Case& c : {Case{3, false}, Case{4, true}, Case{0, false}}) {
+    Fixture f(CallerCharset::cp437);
+    f.far->limitRoom(c.room);
+    EXPECT_EQ(f.line->clearToSend(), c.cts) << c.room;
+    EXPECT_EQ(bool(f.line->modemSignals() & msrCts), c.cts) << c.room;
+    EXPECT_EQ(f.line->modemSignals() & ~msrCts, f.far->modemSignals() & ~msrCts);
+  }
 }
 
 // The caller's line counts its changes only around a line that counts.
