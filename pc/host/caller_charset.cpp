@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "pc/cp437.h"
 
@@ -12,6 +13,28 @@ namespace {
 constexpr std::array<uint8_t, 4> clearScreen = {0x1B, '[', '2', 'J'};  // ED 2, ECMA-48 8.3.39
 constexpr std::array<uint8_t, 3> cursorHome = {0x1B, '[', 'H'};        // CUP, ECMA-48 8.3.21
 constexpr uint8_t firstGlyph = 0x80;
+constexpr size_t glyphCount = 0x100 - firstGlyph;
+constexpr uint8_t escape = 0x1B;
+// Telnet sends byte 255 as two (IAC IAC, RFC 854).
+constexpr uint8_t telnetIac = 0xFF;
+
+struct GlyphForm {
+  uint8_t length = 0;
+  std::array<uint8_t, longestUtf8Form> bytes{};
+};
+
+// The UTF-8 form of each glyph from 80h on, worked out once.
+const std::array<GlyphForm, glyphCount>& glyphForms() {
+  static const std::array<GlyphForm, glyphCount> forms = [] {
+    std::array<GlyphForm, glyphCount> table;
+    for (size_t i = 0; i < glyphCount; ++i) {
+      table[i].length =
+          uint8_t(utf8Form(cp437ToUnicode(uint8_t(firstGlyph + i)), table[i].bytes.data()));
+    }
+    return table;
+  }();
+  return forms;
+}
 
 }  // namespace
 
@@ -33,6 +56,65 @@ size_t CallerOutput::put(uint8_t byte, uint8_t* out) {
     clearMatched_ = 0;
   }
   return length;
+}
+
+size_t CallerOutput::put(const uint8_t* bytes, size_t n, uint8_t* out, size_t space,
+                         size_t& written) {
+  size_t count = 0;
+  written = 0;
+  while (count < n) {
+    if (clearMatched_ == 0) {
+      size_t before = space;
+      size_t plain = putPlain(bytes + count, n - count, out + written, space);
+      count += plain;
+      written += before - space;
+      if (count == n) break;
+    }
+    if (!putOne(bytes[count], out + written, space, written)) break;
+    ++count;
+  }
+  return count;
+}
+
+// Outside a clear, a byte that is not ESC leaves the match where it is, at
+// nothing, and goes out as put writes it.
+size_t CallerOutput::putPlain(const uint8_t* bytes, size_t n, uint8_t* out, size_t& space) const {
+  size_t count = 0;
+  if (!utf8_) {
+    size_t most = std::min(n, space);
+    while (count < most && bytes[count] != escape && bytes[count] != telnetIac) ++count;
+    std::memcpy(out, bytes, count);
+    space -= count;
+    return count;
+  }
+  const std::array<GlyphForm, glyphCount>& forms = glyphForms();
+  size_t length = 0;
+  for (; count < n && bytes[count] != escape; ++count) {
+    uint8_t byte = bytes[count];
+    if (byte < firstGlyph) {
+      if (space == 0) break;
+      out[length++] = byte;
+      --space;
+      continue;
+    }
+    const GlyphForm& form = forms[byte - firstGlyph];
+    if (form.length > space) break;
+    std::copy_n(form.bytes.begin(), form.length, out + length);
+    length += form.length;
+    space -= form.length;
+  }
+  return count;
+}
+
+bool CallerOutput::putOne(uint8_t byte, uint8_t* out, size_t& space, size_t& written) {
+  CallerOutput next = *this;
+  size_t length = next.put(byte, out);
+  size_t cost = length + size_t(std::count(out, out + length, telnetIac));
+  if (cost > space) return false;
+  space -= cost;
+  written += length;
+  *this = next;
+  return true;
 }
 
 int CallerInput::take(uint8_t byte) {

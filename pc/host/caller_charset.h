@@ -31,8 +31,21 @@ class CallerOutput {
   // Writes the caller's form of a byte to out, which has room for the
   // longest; how many bytes it took.
   size_t put(uint8_t byte, uint8_t* out);
+  // The caller's form of as many of n bytes as fit in space bytes of the
+  // line's, where a byte 255 costs two (telnet doubles it) and a byte's form
+  // goes whole or not at all, written to out, which has room for the longest
+  // form of each of the n; how many bytes it took, and in written the form's
+  // length.
+  size_t put(const uint8_t* bytes, size_t n, uint8_t* out, size_t space, size_t& written);
 
  private:
+  // From the start of bytes, the run that needs no look at a clear: bytes
+  // other than ESC (and 255 in code page 437), as far as they fit in space;
+  // how many, with their form written to out and its cost taken from space.
+  size_t putPlain(const uint8_t* bytes, size_t n, uint8_t* out, size_t& space) const;
+  // One byte, if its form fits in space; whether it did.
+  bool putOne(uint8_t byte, uint8_t* out, size_t& space, size_t& written);
+
   bool utf8_ = false;
   size_t clearMatched_ = 0;  // how much of ESC[2J the last bytes were
 };

@@ -19,8 +19,6 @@ constexpr std::string_view question = "\r\xC3\xA9\x1B[6n\r\x1B[K";
 constexpr size_t inputBound = 64;
 // The most of the door's bytes handed to the line in one send.
 constexpr size_t sendChunk = 256;
-// Byte 255 may take two bytes on the line: telnet doubles it.
-constexpr uint8_t telnetIac = 0xFF;
 
 class RealAnswerWait final : public AnswerWait {
  public:
@@ -47,21 +45,29 @@ CallerLine::CallerLine(std::unique_ptr<Line> line, CallerCharset charset,
     : line_(std::move(line)), charset_(charset), wait_(std::move(wait)) {
   output_.setCharset(charset_);
   input_.setCharset(charset_);
+  countChanges(line_->countsChanges());
+  if (countsChanges()) lineChanges_ = line_->changes();
 }
 
 size_t CallerLine::available() const {
-  return charset_ == CallerCharset::probe ? 0 : received_.size() + line_->available();
+  return charset_ == CallerCharset::probe ? 0 : decoded() + line_->available();
 }
 
 // The caller's bytes are taken from the line only as the door reads them, so
 // that the line alone holds the caller back while RTS is low.
 size_t CallerLine::receive(uint8_t* bytes, size_t n) {
   if (charset_ == CallerCharset::probe) return 0;
-  if (passesInput() && received_.empty()) return line_->receive(bytes, n);
+  if (passesInput() && decoded() == 0) {
+    size_t count = line_->receive(bytes, n);
+    follow();
+    return count;
+  }
   pull(n);
-  size_t count = std::min(n, received_.size());
-  std::copy_n(received_.begin(), count, bytes);
-  received_.erase(received_.begin(), received_.begin() + long(count));
+  size_t count = std::min(n, decoded());
+  std::copy_n(received_.begin() + long(receivedTaken_), count, bytes);
+  receivedTaken_ += count;
+  if (count > 0) changed();
+  follow();
   return count;
 }
 
@@ -74,24 +80,34 @@ size_t CallerLine::room() const {
 size_t CallerLine::send(const uint8_t* bytes, size_t n) {
   settleCharset();
   std::array<uint8_t, sendChunk * CallerOutput::longestForm> out;
-  size_t used = 0, space = line_->room(), count = 0;
-  for (; count < n && count < sendChunk; ++count) {
-    CallerOutput next = output_;
-    size_t length = next.put(bytes[count], out.data() + used);
-    size_t cost =
-        length + size_t(std::count(out.data() + used, out.data() + used + length, telnetIac));
-    if (cost > space) break;
-    space -= cost;
-    used += length;
-    output_ = next;
-  }
+  size_t used = 0;
+  size_t count = output_.put(bytes, std::min(n, sendChunk), out.data(), line_->room(), used);
   if (used > 0) line_->send(out.data(), used);
+  follow();
   return count;
+}
+
+void CallerLine::setDataTerminalReady(bool on) {
+  line_->setDataTerminalReady(on);
+  follow();
+}
+
+void CallerLine::setRequestToSend(bool on) {
+  line_->setRequestToSend(on);
+  follow();
 }
 
 void CallerLine::service() {
   line_->service();
   settleCharset();
+  follow();
+}
+
+void CallerLine::follow() {
+  if (!countsChanges()) return;
+  uint64_t now = line_->changes();
+  if (now != lineChanges_) changed();
+  lineChanges_ = now;
 }
 
 void CallerLine::settleCharset() {
@@ -110,6 +126,7 @@ void CallerLine::settleCharset() {
 
 void CallerLine::decide(CallerCharset charset) {
   charset_ = charset;
+  changed();
   output_.setCharset(charset);
   input_.setCharset(charset);
   watching_ = !report_.column();
@@ -124,6 +141,8 @@ void CallerLine::handOnEarly() {
 
 void CallerLine::pull(size_t wanted) {
   std::array<uint8_t, inputBound> chunk;
+  received_.erase(received_.begin(), received_.begin() + long(receivedTaken_));
+  receivedTaken_ = 0;
   while (received_.size() < wanted && early_.size() < inputBound && line_->available() > 0) {
     size_t room = std::min(wanted - received_.size(), inputBound - early_.size());
     size_t n = line_->receive(chunk.data(), std::min(room, chunk.size()));
@@ -148,7 +167,9 @@ void CallerLine::takeInput(uint8_t byte) {
 
 void CallerLine::keep(uint8_t byte) {
   int input = input_.take(byte);
-  if (input >= 0) received_.push_back(uint8_t(input));
+  if (input < 0) return;
+  received_.push_back(uint8_t(input));
+  changed();
 }
 
 }  // namespace pc::host

@@ -10,17 +10,20 @@
 // two bytes in UTF-8 at the start of a row, then where the cursor stands. A
 // UTF-8 terminal shows one character, a code page 437 one two; the row is
 // cleared behind it, and the answer never reaches the door.
+//
+// Around a line that counts its changes, this one counts too: the line's,
+// and its own (the character set settled, the caller's decoded bytes).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
 #include "pc/host/caller_charset.h"
 #include "pc/host/position_report.h"
 #include "pc/line.h"
+#include "pc/uart_registers.h"
 
 namespace pc::host {
 
@@ -56,16 +59,23 @@ class CallerLine final : public Line {
   size_t room() const override;
   size_t send(const uint8_t* bytes, size_t n) override;
   bool carrier() const override { return line_->carrier(); }
-  bool clearToSend() const override { return line_->clearToSend(); }
+  // CTS falls too while the line has no room for the longest form of a door
+  // byte: the door is held back by the signal, not by a full transmitter.
+  bool clearToSend() const override { return line_->clearToSend() && room() > 0; }
   bool dataSetReady() const override { return line_->dataSetReady(); }
   // The line's own answer, in one call: the UART asks on every access.
-  uint8_t modemSignals() const override { return line_->modemSignals(); }
-  void setDataTerminalReady(bool on) override { line_->setDataTerminalReady(on); }
-  void setRequestToSend(bool on) override { line_->setRequestToSend(on); }
+  uint8_t modemSignals() const override {
+    uint8_t signals = line_->modemSignals();
+    return room() > 0 ? signals : uint8_t(signals & ~msrCts);
+  }
+  void setDataTerminalReady(bool on) override;
+  void setRequestToSend(bool on) override;
   void addFds(std::vector<pollfd>& fds) override { line_->addFds(fds); }
   void service() override;
 
  private:
+  // Counts a change when the line inside counted one.
+  void follow();
   // Asks the caller's terminal, the first time the caller is there.
   void settleCharset();
   void decide(CallerCharset charset);
@@ -78,10 +88,12 @@ class CallerLine final : public Line {
   // Takes from the line until the input holds wanted bytes for the door.
   void pull(size_t wanted);
   void takeInput(uint8_t byte);
+  size_t decoded() const { return received_.size() - receivedTaken_; }
   // A byte of the caller's, decoded, for the door.
   void keep(uint8_t byte);
 
   std::unique_ptr<Line> line_;
+  uint64_t lineChanges_ = 0;  // the line's count when last followed
   CallerCharset charset_;
   std::unique_ptr<AnswerWait> wait_;
   CallerOutput output_;
@@ -90,8 +102,10 @@ class CallerLine final : public Line {
   // Watching for the terminal's answer: while asking, and afterwards for
   // one that comes too late.
   bool watching_ = false;
-  std::vector<uint8_t> early_;    // what the caller typed while being asked
-  std::deque<uint8_t> received_;  // decoded, not yet read by the door
+  std::vector<uint8_t> early_;  // what the caller typed while being asked
+  // Decoded, not yet read by the door: received_ from receivedTaken_ on.
+  std::vector<uint8_t> received_;
+  size_t receivedTaken_ = 0;
 };
 
 }  // namespace pc::host

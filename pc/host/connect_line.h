@@ -21,11 +21,13 @@ UniqueFd dialHost(const std::string& host, uint16_t port, std::string& error,
                   std::chrono::milliseconds timeout = dialTimeout);
 
 // A line whose call never came through: no carrier, and bytes go nowhere.
+// Its answers never change.
 class UnansweredLine final : public Line {
  public:
+  UnansweredLine() { countChanges(true); }
   size_t available() const override { return 0; }
   size_t receive(uint8_t*, size_t) override { return 0; }
-  size_t room() const override { return StreamLine::bufferBound; }
+  size_t room() const override { return StreamLine::outputBound; }
   size_t send(const uint8_t*, size_t n) override { return n; }
   bool carrier() const override { return false; }
   bool clearToSend() const override { return true; }

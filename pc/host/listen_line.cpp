@@ -71,26 +71,38 @@ std::unique_ptr<ListenLine> ListenLine::open(const std::string& host, uint16_t p
 }
 
 ListenLine::ListenLine(UniqueFd listener, std::string address)
-    : listener_(std::move(listener)), address_(std::move(address)) {}
+    : listener_(std::move(listener)), address_(std::move(address)) {
+  countChanges(true);
+}
 
 size_t ListenLine::receive(uint8_t* bytes, size_t n) {
-  return caller_ ? caller_->receive(bytes, n) : 0;
+  if (!caller_) return 0;
+  size_t count = caller_->receive(bytes, n);
+  follow();
+  return count;
 }
 
 // Before anyone calls, bytes go nowhere, as with a modem that has no carrier.
 size_t ListenLine::send(const uint8_t* bytes, size_t n) {
-  return caller_ ? caller_->send(bytes, n) : n;
+  if (!caller_) return n;
+  size_t taken = caller_->send(bytes, n);
+  follow();
+  return taken;
 }
 
 void ListenLine::setDataTerminalReady(bool on) {
   if (dataTerminalReady_ && !on && !caller_) listener_.reset();
   dataTerminalReady_ = on;
-  if (caller_) caller_->setDataTerminalReady(on);
+  if (!caller_) return;
+  caller_->setDataTerminalReady(on);
+  follow();
 }
 
 void ListenLine::setRequestToSend(bool on) {
   requestToSend_ = on;
-  if (caller_) caller_->setRequestToSend(on);
+  if (!caller_) return;
+  caller_->setRequestToSend(on);
+  follow();
 }
 
 void ListenLine::addFds(std::vector<pollfd>& fds) {
@@ -104,6 +116,7 @@ void ListenLine::addFds(std::vector<pollfd>& fds) {
 void ListenLine::service() {
   if (caller_) {
     caller_->service();
+    follow();
     return;
   }
   if (!listener_) return;
@@ -113,6 +126,14 @@ void ListenLine::service() {
   caller_ = std::make_unique<TelnetLine>(StreamEnds{fd, fd, true});
   caller_->setDataTerminalReady(dataTerminalReady_);
   caller_->setRequestToSend(requestToSend_);
+  callerChanges_ = caller_->changes();
+  changed();
+}
+
+void ListenLine::follow() {
+  uint64_t now = caller_->changes();
+  if (now != callerChanges_) changed();
+  callerChanges_ = now;
 }
 
 }  // namespace pc::host

@@ -1,7 +1,8 @@
 // A line that waits for one telnet caller on a TCP port, for trying the door
 // with a telnet client. There is no carrier until the caller connects; then
 // it is a telnet line, and once that caller leaves the carrier is gone: the
-// port takes no second caller.
+// port takes no second caller. The line counts its changes: the caller's, and
+// the caller coming.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ class ListenLine final : public Line {
 
   size_t available() const override { return caller_ ? caller_->available() : 0; }
   size_t receive(uint8_t* bytes, size_t n) override;
-  size_t room() const override { return caller_ ? caller_->room() : StreamLine::bufferBound; }
+  size_t room() const override { return caller_ ? caller_->room() : StreamLine::outputBound; }
   size_t send(const uint8_t* bytes, size_t n) override;
   bool carrier() const override { return caller_ && caller_->carrier(); }
   bool clearToSend() const override { return !caller_ || caller_->clearToSend(); }
@@ -41,9 +42,13 @@ class ListenLine final : public Line {
   void service() override;
 
  private:
+  // Counts a change when the caller's line counted one.
+  void follow();
+
   UniqueFd listener_;
   std::string address_;
   std::unique_ptr<TelnetLine> caller_;
+  uint64_t callerChanges_ = 0;  // the caller's count when last followed
   bool dataTerminalReady_ = false;
   bool requestToSend_ = true;  // a line takes the caller's bytes until RTS falls
 };

@@ -4,7 +4,9 @@
 // that the one the door does not use would swallow some. A tap takes input
 // only while it has the line: from the time its user raises DTR or sends,
 // until another tap does. Until then the bytes wait on the line. Everything
-// else (sending, the modem signals, servicing) passes straight through.
+// else (sending, the modem signals, servicing) passes straight through. A tap
+// does not count its changes: the line's answers change through the other
+// tap's calls too.
 #pragma once
 
 #include <memory>

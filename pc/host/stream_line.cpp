@@ -42,8 +42,11 @@ constexpr size_t readChunk = 512;
 // What one service reads at most in a flood, so that a caller who sends
 // faster than the door reads still lets the door go on.
 constexpr size_t floodReadPerService = 1 << 20;
-// How much send lets gather before it writes.
-constexpr size_t flushAt = StreamLine::bufferBound / 2;
+// The output is full, and written, once it has less room left than this: a
+// line above may count room in larger units (the caller's line in the longest
+// form of a door byte), and must not find none while the host would take more.
+constexpr size_t fullWithin = 1024;
+static_assert(fullWithin < StreamLine::outputBound);
 
 }  // namespace
 
@@ -53,6 +56,7 @@ StreamLine::StreamLine(StreamEnds ends) : ends_(ends), outIsSocket_(isSocket(end
   inMode_.emplace(ends_.in);
   if (ends_.out != ends_.in) outMode_.emplace(ends_.out);
   input_.reserve(bufferBound);
+  countChanges(true);
 }
 
 StreamLine::~StreamLine() {
@@ -64,44 +68,61 @@ StreamLine::~StreamLine() {
   if (ends_.out != ends_.in) close(ends_.out);
 }
 
+// The door's reads take from the front; what is left moves up only when the
+// line reads from the host again.
 size_t StreamLine::receive(uint8_t* bytes, size_t n) {
   size_t count = std::min(n, available());
-  std::copy_n(input_.begin(), count, bytes);
-  input_.erase(input_.begin(), input_.begin() + long(count));
+  if (count == 0) return 0;
+  std::copy_n(input_.begin() + long(inputTaken_), count, bytes);
+  inputTaken_ += count;
+  if (inputTaken_ == input_.size()) {
+    input_.clear();
+    inputTaken_ = 0;
+  }
+  changed();
   return count;
 }
 
 size_t StreamLine::room() const {
-  if (!connected_) return bufferBound;
-  return output_.size() < bufferBound ? bufferBound - output_.size() : 0;
+  if (!connected_) return outputBound;
+  return output_.size() < outputBound ? outputBound - output_.size() : 0;
 }
 
-// The UART hands bytes over one or a few at a time; a write for each would
-// cost more than everything else the door does for them, so they go out
-// together once half the output is used, and at every service point, which
-// the machine reaches at once when it would wait with output pending.
+// The UART hands bytes over a few at a time; a write for each would cost more
+// than everything else the door does for them, so they go out together when
+// the output is full, and at every service point, which the machine reaches
+// at once when it would wait with output pending. What did not fit before
+// the write may fit after it.
 size_t StreamLine::send(const uint8_t* bytes, size_t n) {
   if (!connected_) return n;
   size_t taken = encode(bytes, n);
-  if (output_.size() >= flushAt) flush();
-  return taken;
+  if (taken < n || room() < fullWithin) {
+    flush();
+    if (connected_) taken += encode(bytes + taken, n - taken);
+  }
+  return connected_ ? taken : n;
 }
 
 bool StreamLine::clearToSend() const {
-  return !connected_ || output_.size() < bufferBound;
+  return !connected_ || output_.size() < outputBound;
 }
 
 // DSR and DCD are the connection; CTS as clearToSend says.
 uint8_t StreamLine::modemSignals() const {
   constexpr uint8_t cts = 0x10, dsrAndDcd = 0xA0;
   if (!connected_) return cts;
-  return uint8_t(dsrAndDcd | (output_.size() < bufferBound ? cts : 0));
+  return uint8_t(dsrAndDcd | (output_.size() < outputBound ? cts : 0));
 }
 
 void StreamLine::setDataTerminalReady(bool on) {
   bool dropped = dataTerminalReady_ && !on;
   dataTerminalReady_ = on;
   if (dropped && connected_) hangUp();
+}
+
+void StreamLine::setRequestToSend(bool on) {
+  if (on != requestToSend_) changed();
+  requestToSend_ = on;
 }
 
 void StreamLine::addFds(std::vector<pollfd>& fds) {
@@ -143,20 +164,28 @@ void StreamLine::hangUp() {
 
 void StreamLine::keepInput(const uint8_t* bytes, size_t n) {
   input_.insert(input_.end(), bytes, bytes + n);
+  changed();
 }
 
 void StreamLine::queueOutput(const uint8_t* bytes, size_t n) {
   output_.insert(output_.end(), bytes, bytes + n);
+  changed();
 }
 
 void StreamLine::lose() {
   connected_ = false;
   output_.clear();
+  changed();
 }
 
 size_t StreamLine::readLimit() const {
   if (flooding_) return bufferBound;
-  return requestToSend_ ? bufferBound - input_.size() : 0;
+  return requestToSend_ ? bufferBound - inputSize() : 0;
+}
+
+void StreamLine::compactInput() {
+  input_.erase(input_.begin(), input_.begin() + long(inputTaken_));
+  inputTaken_ = 0;
 }
 
 // A caller more than the flood bound ahead of the door is flooding it: what
@@ -167,6 +196,7 @@ size_t StreamLine::readLimit() const {
 // loses bytes, so that the caller's last key is heard soon after the flood.
 void StreamLine::fill() {
   uint8_t chunk[readChunk];
+  compactInput();
   for (size_t read = 0; connected_ && read < floodReadPerService;) {
     size_t limit = std::min(readLimit(), sizeof chunk);
     if (limit == 0) return;
@@ -178,7 +208,7 @@ void StreamLine::fill() {
     } else if (n == 0) {
       lose();  // end of input
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (input_.empty()) behind_ = 0, flooding_ = false;  // the door has caught up
+      if (inputSize() == 0) behind_ = 0, flooding_ = false;  // the door has caught up
       return;
     } else if (errno != EINTR) {
       lose();
@@ -191,6 +221,7 @@ void StreamLine::took(size_t n) {
   if (behind_ > floodBound) flooding_ = true;
   if (flooding_ && input_.size() > bufferBound) {
     input_.erase(input_.begin(), input_.end() - long(bufferBound));
+    changed();
   }
 }
 
@@ -207,7 +238,9 @@ void StreamLine::flush() {
       return;
     }
   }
+  if (done == 0) return;
   output_.erase(output_.begin(), output_.begin() + long(done));
+  changed();
 }
 
 ssize_t StreamLine::writeOut(const uint8_t* bytes, size_t n) {

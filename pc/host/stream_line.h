@@ -1,10 +1,12 @@
 // A caller's line on descriptors: a socket handed over by the BBS host, the
 // standard streams, a serial device. Bytes are read and written without
-// blocking, and both ways through small bounded buffers: the host is read only
-// while the input has room, and the door may send only as much as the output
-// has room for, so neither a caller who floods nor one who stops reading can
-// make the door hold more than a few hundred bytes. The carrier is the
-// connection being open; the end of input or an error takes it for good.
+// blocking, and both ways through bounded buffers: the host is read only while
+// the input (a few hundred bytes) has room, and the door may send only as much
+// as the output (a few kilobytes) has room for, so neither a caller who floods
+// nor one who stops reading can make the door hold more than that. The carrier
+// is the connection being open; the end of input or an error takes it for
+// good. The line's answers change only inside its own calls, which count
+// their changes.
 #pragma once
 
 #include <sys/types.h>
@@ -29,8 +31,13 @@ struct StreamEnds {
 
 class StreamLine : public Line {
  public:
-  // What each buffer holds at most.
+  // What the input holds at most.
   static constexpr size_t bufferBound = 512;
+  // What the output holds at most: it goes to the host when full and at every
+  // service, in few system calls. With what the kernel holds, it is what still
+  // reaches a caller who stops reading or presses Ctrl-K, so it stays a few
+  // kilobytes.
+  static constexpr size_t outputBound = 8 * 1024;
   // How far a caller may get ahead of the door before the line keeps only
   // the newest of what waits (see fill).
   static constexpr size_t floodBound = 64 * 1024;
@@ -43,13 +50,14 @@ class StreamLine : public Line {
   StreamLine& operator=(const StreamLine&) = delete;
 
   // Nothing while RTS is low (see setRequestToSend).
-  size_t available() const override { return requestToSend_ ? input_.size() : 0; }
+  size_t available() const override { return requestToSend_ ? inputSize() : 0; }
   size_t receive(uint8_t* bytes, size_t n) override;
   // Once the connection is gone, bytes sent go nowhere and nothing holds the
   // door back.
   size_t room() const override;
-  // Bytes go out by the next service at the latest; addFds asks to wait for
-  // room to write them, so that the machine does not sleep on them.
+  // Bytes go out when the output is full and by the next service at the
+  // latest; addFds asks to wait for room to write them, so that the machine
+  // does not sleep on them.
   size_t send(const uint8_t* bytes, size_t n) override;
   bool carrier() const override { return connected_; }
   // Falls while the output buffer is full: the host has not taken what was
@@ -63,7 +71,7 @@ class StreamLine : public Line {
   // over nothing and reads nothing from the host, which holds the rest back
   // (the kernel, and TCP on a socket), so nothing the caller sends is lost,
   // up to the flood bound.
-  void setRequestToSend(bool on) override { requestToSend_ = on; }
+  void setRequestToSend(bool on) override;
   void addFds(std::vector<pollfd>& fds) override;
   void service() override;
 
@@ -86,6 +94,9 @@ class StreamLine : public Line {
   void lose();
 
  private:
+  size_t inputSize() const { return input_.size() - inputTaken_; }
+  // Drops what the door has taken from the front of the input.
+  void compactInput();
   void fill();
   // Notes what one read brought and, in a flood, drops what waits longest.
   void took(size_t n);
@@ -100,6 +111,7 @@ class StreamLine : public Line {
   std::optional<NonBlocking> inMode_;
   std::optional<NonBlocking> outMode_;
   std::vector<uint8_t> input_;
+  size_t inputTaken_ = 0;  // the door has read input_ up to here
   std::vector<uint8_t> output_;
   bool connected_ = true;
   bool dataTerminalReady_ = false;

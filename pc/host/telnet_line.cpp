@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace pc::host {
 namespace {
@@ -40,8 +41,9 @@ constexpr std::array<Offer, 5> openingOffers = {{
 }};
 
 // Room beyond the output's bound for answers to the caller's negotiation. An
-// answer is never longer than the command it answers, and a command cut by
-// the end of a read is at most a few bytes.
+// answer is never longer than the command it answers, a read takes no more
+// than the input holds, and a command cut by the end of a read is at most a
+// few bytes.
 constexpr size_t answerRoom = StreamLine::bufferBound;
 constexpr size_t cutCommand = 3;
 
@@ -117,20 +119,30 @@ void TelnetLine::takeInput(uint8_t byte, std::vector<uint8_t>& kept) {
   }
 }
 
+// Plain bytes up to the next 255 cost one each, the 255 two.
 size_t TelnetLine::encode(const uint8_t* bytes, size_t n) {
   size_t space = room();
   size_t count = 0;
-  for (; count < n; ++count) {
-    size_t cost = bytes[count] == iac ? 2 : 1;
-    if (cost > space) break;
-    space -= cost;
+  while (count < n && space > 0) {
+    size_t run = std::min(n - count, space);
+    const void* found = std::memchr(bytes + count, iac, run);
+    if (!found) {
+      count += run;
+      break;
+    }
+    size_t plain = size_t(static_cast<const uint8_t*>(found) - (bytes + count));
+    count += plain;
+    space -= plain;
+    if (space < 2) break;
+    ++count;
+    space -= 2;
   }
   if (count > 0) telnet_send(telnet_.get(), reinterpret_cast<const char*>(bytes), count);
   return count;
 }
 
 size_t TelnetLine::readLimit() const {
-  size_t limit = bufferBound + answerRoom - cutCommand;
+  size_t limit = outputBound + answerRoom - cutCommand;
   size_t answers = pendingOutput() < limit ? limit - pendingOutput() : 0;
   return std::min(StreamLine::readLimit(), answers);
 }

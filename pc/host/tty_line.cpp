@@ -34,7 +34,11 @@ std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, std::string& err
   return std::make_unique<TtyLine>(std::move(device));
 }
 
+// The device's modem lines rise and fall with the modem, outside the line's
+// calls, and the UART must see them at every look: the line does not count
+// its changes.
 TtyLine::TtyLine(UniqueFd device) : StreamLine(ownedBy(device)), terminal_(inFd()) {
+  countChanges(false);
   readModemLines();
 }
 

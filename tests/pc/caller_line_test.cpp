@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "pc/host/telnet_line.h"
 #include "pc/scripted_line.h"
+#include "pc/uart_registers.h"
 #include "tests/pc/host_line_peer.h"
 
 namespace pc::host {
@@ -114,6 +116,20 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"clearHomesTheCursor", CallerCharset::cp437, {"A\x1B[2JB"}, "A\x1B[2J\x1B[HB"},
         OutputCase{
             "clearCutAcrossSends", CallerCharset::utf8, {"\x1B", "[2", "J\xCD"}, "\x1B[2J\x1B[H═"},
+        OutputCase{"cp437ClearCutAcrossSends",
+                   CallerCharset::cp437,
+                   {"A\x1B[", "2", "J\xFF"},
+                   "A\x1B[2J\x1B[H\xFF"},
+        OutputCase{"textAroundClearsAndColours",
+                   CallerCharset::cp437,
+                   {"abc\x1B[2Jdef\xFF\x1B[0mgh\x1B[2J"},
+                   "abc\x1B[2J\x1B[Hdef\xFF\x1B[0mgh\x1B[2J\x1B[H"},
+        OutputCase{"utf8TextAroundAClear",
+                   CallerCharset::utf8,
+                   {"ab\xCD\xCD"
+                    "c\x1B[2J\xB1"
+                    "d"},
+                   "ab══c\x1B[2J\x1B[H▒d"},
         OutputCase{
             "clearAfterAStrayEscape", CallerCharset::cp437, {"\x1B\x1B[2J"}, "\x1B\x1B[2J\x1B[H"},
         OutputCase{"otherClearsAndCursorMovesAlone",
@@ -143,6 +159,122 @@ TEST(CallerLineRoom, TheCursorHomeWaitsWithTheClearThatBringsIt) {
   EXPECT_EQ(f.far->sent(), "\x1B[2J\x1B[H");
 }
 
+// Where the room runs out, the door's bytes stop whole: a byte 255 counts
+// twice in code page 437 (telnet doubles it), a glyph in UTF-8 counts its
+// form, and the cursor home counts with the clear it follows.
+struct RoomEndCase {
+  const char* name;
+  CallerCharset charset;
+  long room;  // on the line, in the caller's bytes
+  std::string door;
+  size_t taken;
+  std::string wire;
+};
+
+class CallerLineRoomEnd : public testing::TestWithParam<RoomEndCase> {};
+
+TEST_P(CallerLineRoomEnd, StopsBeforeTheFirstByteThatDoesNotFit) {
+  const RoomEndCase& c = GetParam();
+  Fixture f(c.charset);
+  f.far->limitRoom(c.room);
+  EXPECT_EQ(f.line->send(bytesOf(c.door), c.door.size()), c.taken);
+  EXPECT_EQ(f.far->sent(), c.wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CallerLineRoomEnd,
+    testing::Values(
+        RoomEndCase{"iacFitsInTheLastTwo", CallerCharset::cp437, 5, "abc\xFF\xFF", 4, "abc\xFF"},
+        RoomEndCase{"iacDoesNotFitInTheLastOne", CallerCharset::cp437, 4,
+                    "abc\xFF"
+                    "d",
+                    3, "abc"},
+        RoomEndCase{"plainFillsTheRoomExactly", CallerCharset::cp437, 3, "abcd", 3, "abc"},
+        RoomEndCase{"glyphFitsInTheLastThree", CallerCharset::utf8, 7,
+                    "a\xC4\xC4"
+                    "b",
+                    3, "a──"},
+        RoomEndCase{"glyphDoesNotFitInTheLastTwo", CallerCharset::utf8, 6, "a\xC4\xC4", 2, "a─"},
+        RoomEndCase{"byte255InUtf8CostsItsForm", CallerCharset::utf8, 4, "ab\xFF\xFF", 3,
+                    "ab\xC2\xA0"},
+        RoomEndCase{"clearWaitsForRoomForTheHome", CallerCharset::utf8, 6, "x\x1B[2Jy", 4,
+                    "x\x1B[2"}));
+
+// The door's bytes, however sends and the room cut them, come out as one
+// byte at a time would bring them: the same bytes taken, the same on the
+// wire. Random bytes from an alphabet heavy in clears, 255s and glyphs.
+TEST(CallerLineOutputCuts, AgreeWithTheCallersFormOfEachByte) {
+  constexpr int rounds = 3000;
+  constexpr std::string_view alphabet = "\x1B\x1B[[22JJab\r\n\xFF\xFF\xB1\xC9\x80\x7F";
+  for (CallerCharset charset : {CallerCharset::cp437, CallerCharset::utf8}) {
+    std::mt19937 random(7);
+    Fixture f(charset);
+    CallerOutput model;
+    model.setCharset(charset);
+    std::string door, wire;
+    for (int i = 0; i < rounds; ++i) {
+      door.push_back(alphabet[random() % alphabet.size()]);
+    }
+    for (size_t at = 0; at < door.size();) {
+      size_t space = random() % 24;
+      size_t n = std::min<size_t>(1 + random() % 40, door.size() - at);
+      f.far->limitRoom(long(space));
+      size_t expected = 0;
+      for (; expected < n; ++expected) {
+        CallerOutput next = model;
+        uint8_t form[CallerOutput::longestForm];
+        size_t length = next.put(uint8_t(door[at + expected]), form);
+        size_t cost = length + size_t(std::count(form, form + length, 0xFF));
+        if (cost > space) break;
+        space -= cost;
+        wire.append(form, form + length);
+        model = next;
+      }
+      ASSERT_EQ(f.line->send(bytesOf(door) + at, n), expected) << "at " << at;
+      ASSERT_EQ(f.far->sent(), wire) << "at " << at;
+      at += expected;
+    }
+  }
+}
+
+// Around a stream line whose caller does not read, the door is held back
+// only once the host takes no more: the line is not left too full for the
+// longest form of a byte while the host would take what it holds.
+TEST(CallerLineRoom, AroundAStreamLineIsHeldBackOnlyByTheHost) {
+  pc_test::SocketPair pair = pc_test::makeSocketPair();
+  int fd = pair.line.release();
+  CallerLine line(std::make_unique<StreamLine>(StreamEnds{fd, fd, true}), CallerCharset::cp437);
+  const std::string door(7, 'x');  // so that the room runs out mid-send
+  size_t sent = 0;
+  while (line.room() > 0) sent += line.send(bytesOf(door), std::min(door.size(), line.room()));
+  EXPECT_GT(sent, StreamLine::outputBound);
+  line.service();
+  EXPECT_EQ(line.room(), 0u) << "the host took more once serviced";
+}
+
+// Without room for the longest form of a door byte the door is held back by
+// CTS, as by a line whose buffer is full, though the line has a little room.
+TEST(CallerLineRoom, CtsFallsWhileThereIsNoRoomForAByte) {
+  struct Case {
+    long room;
+    bool cts;
+  };
+  for (const Case& c : {Case{3, false}, Case{4, true}, Case{0, false}}) {
+    Fixture f(CallerCharset::cp437);
+    f.far->limitRoom(c.room);
+    EXPECT_EQ(f.line->clearToSend(), c.cts) << c.room;
+    EXPECT_EQ(bool(f.line->modemSignals() & msrCts), c.cts) << c.room;
+    EXPECT_EQ(f.line->modemSignals() & ~msrCts, f.far->modemSignals() & ~msrCts);
+  }
+}
+
+// The caller's line counts its changes only around a line that counts.
+TEST(CallerLineChanges, AreNotCountedAroundALineThatDoesNotCount) {
+  Fixture f(CallerCharset::cp437);
+  EXPECT_FALSE(f.line->countsChanges());
+  EXPECT_NE(f.line->changes(), f.line->changes()) << "every look is a change";
+}
+
 // Around telnet, the door's bytes are counted as they go on the wire: byte
 // 255 doubled in code page 437, its UTF-8 form (no 255 in it) as it is.
 TEST(CallerLineRoom, AroundTelnetNoByteIsLostWhileTheOutputFills) {
@@ -168,8 +300,7 @@ TEST(CallerLineRoom, AroundTelnetNoByteIsLostWhileTheOutputFills) {
         wire += pc_test::readNow(pair.caller.get());
       }
     }
-    line.service();
-    wire += pc_test::readBytes(pair.caller.get(), total * 2 - wire.size());
+    wire += pc_test::drainCaller(pair.caller.get(), line, total * 2 - wire.size());
     std::string expected;
     for (size_t i = 0; i < total; ++i) expected += c.wire;
     EXPECT_TRUE(wire == expected) << wire.size() << " bytes on the wire";

@@ -17,8 +17,9 @@
 
 namespace pc_test {
 
-// The most a line holds back, either way.
+// The most a line holds of the caller's input, and of the door's output.
 inline constexpr size_t bound = pc::host::StreamLine::bufferBound;
+inline constexpr size_t outputBound = pc::host::StreamLine::outputBound;
 
 // A case of a table by its name, in gtest's messages.
 template <class Case>

@@ -20,6 +20,7 @@ using pc_test::allByteValues;
 using pc_test::BackgroundWriter;
 using pc_test::bound;
 using pc_test::drainCaller;
+using pc_test::outputBound;
 using pc_test::patternByte;
 using pc_test::PrintTo;
 using pc_test::readNow;
@@ -66,7 +67,7 @@ TEST_P(HostLineSocket, SignalsAreUpWhileConnected) {
   EXPECT_TRUE(line->carrier());
   EXPECT_TRUE(line->clearToSend());
   EXPECT_TRUE(line->dataSetReady());
-  EXPECT_EQ(line->room(), bound);
+  EXPECT_EQ(line->room(), outputBound);
 }
 
 TEST_P(HostLineSocket, TextGoesBothWays) {
@@ -136,7 +137,7 @@ TEST_P(HostLineSocket, CtsFallsWhileTheCallerDoesNotReadAndNothingIsLost) {
 
   std::string read = drainCaller(caller.get(), *line, taken);
   EXPECT_TRUE(line->clearToSend());
-  EXPECT_EQ(line->room(), bound);
+  EXPECT_EQ(line->room(), outputBound);
   EXPECT_EQ(read, std::string(taken, 'x'));
 }
 

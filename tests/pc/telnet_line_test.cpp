@@ -14,8 +14,8 @@ namespace pc::host {
 namespace {
 
 using pc_test::BackgroundWriter;
-using pc_test::bound;
 using pc_test::drainCaller;
+using pc_test::outputBound;
 using pc_test::patternByte;
 using pc_test::PrintTo;
 using pc_test::readNow;
@@ -66,7 +66,7 @@ TEST(HostLineTelnetRoom, EscapedBytesCountAgainstTheRoom) {
   while (write(out[1], "f", 1) == 1) {
   }
   TelnetLine line({in[0], out[1], true});
-  size_t room = bound - telnetOpening.size();
+  size_t room = outputBound - telnetOpening.size();
   ASSERT_EQ(line.room(), room);
   std::string iacs(room, '\xFF');
   EXPECT_EQ(sendText(line, iacs), room / 2);
@@ -81,7 +81,7 @@ TEST_F(HostLineTelnet, EveryByte255GoesOutAsIacIacUnderPressure) {
   EXPECT_FALSE(line->clearToSend());
   std::string tookBySocket = readNow(caller.get());
   std::string heldByLine = drainCaller(caller.get(), *line, 2 * taken - tookBySocket.size());
-  EXPECT_LE(heldByLine.size(), bound) << "escaped, beyond what the socket took";
+  EXPECT_LE(heldByLine.size(), outputBound) << "escaped, beyond what the socket took";
   EXPECT_EQ(tookBySocket + heldByLine, std::string(2 * taken, '\xFF'))
       << "every byte 255 went out, and as IAC IAC";
 }
