@@ -1,6 +1,7 @@
 // The UART driver: its interrupt handler, the receive ring and the transmit queue.
 #include "door/serial/uart_driver.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "door/bbs/door_state.h"
@@ -251,10 +252,14 @@ void rearm() {
 }
 
 // The queue always empties before its write index wraps: a byte for its
-// last slot waits while earlier bytes are still queued.
+// last slot waits while earlier bytes are still queued. A full queue refuses
+// too: when the write index wrapped while the last slot's byte still waits
+// (a slow caller), nothing else would keep it off the bytes not yet sent.
+constexpr uint16_t queueRoom = txSize - 1;
 bool queueRefuses() {
-  return doorState.uart.txHead == lastSlot && doorState.uart.txTail < lastSlot &&
-         doorState.uart.txCount != 0;
+  bool lastSlotWaits = doorState.uart.txHead == lastSlot && doorState.uart.txTail < lastSlot &&
+                       doorState.uart.txCount != 0;
+  return lastSlotWaits || doorState.uart.txCount >= queueRoom;
 }
 
 // A refused byte is counted, and the transmitter kept going unless the
@@ -275,6 +280,7 @@ size_t queueText(const char* text) {
     // Short of the last slot nothing refuses a byte: the run goes in whole.
     uint16_t head = doorState.uart.txHead;
     size_t run = head < lastSlot ? size_t(lastSlot - head) : 1;
+    run = std::min(run, size_t(queueRoom - doorState.uart.txCount));
     size_t start = n;
     for (; n - start < run && text[n] != 0; ++n) doorState.uart.tx[head++] = uint8_t(text[n]);
     doorState.uart.txHead = uint16_t(head % txSize);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,6 +110,35 @@ TEST_F(UartDriverTest, ATextLeavesInFifoBursts) {
   run(100);
   EXPECT_EQ(line.sent(), text);
   EXPECT_LE(interrupts, 3);
+}
+
+// A caller who reads a few bytes at a time, on a line whose room runs out
+// while CTS stays up (as a socket's does between two writes): every byte
+// of a long text arrives, in order.
+TEST_F(UartDriverTest, ASlowReaderOnALineThatKeepsCtsUpGetsEveryByte) {
+  for (long chunk : {1L, 7L, 20L}) {
+    SCOPED_TRACE(chunk);
+    open();
+    line.clearSent();
+    line.limitRoom(0);
+    std::function<void()> reads = [&] {
+      line.allowMore(chunk);
+      machine().after(1, reads);
+    };
+    machine().after(1, reads);
+    std::string text;
+    for (size_t i = 0; i < 5000; ++i) text += char('a' + i % 26);
+    door::serialSendString(text.c_str());
+    run(5000);
+    EXPECT_EQ(line.sent().size(), text.size());
+    size_t at = std::mismatch(text.begin(), text.end(), line.sent().begin()).first - text.begin();
+    EXPECT_EQ(at, text.size()) << "the bytes came out of order from here: "
+                               << line.sent().substr(at > 20 ? at - 20 : 0, 60);
+    door::closeDoorPort();
+    uart.reset();
+    door::resetDoor();
+    line = pc::ScriptedLine{};
+  }
 }
 
 TEST_F(UartDriverTest, TextReachesTheCallerAndKeysComeBack) {
