@@ -5,7 +5,10 @@ namespace pc::host {
 
 class SharedLine::Tap final : public Line {
  public:
-  explicit Tap(SharedLine& share) : share_(share) {}
+  // Counts with the line, so that what the other tap does moves this one's
+  // count too; the input passing between the taps moves both.
+  explicit Tap(SharedLine& share) : share_(share) { countWith(share.line_); }
+  void holderMoved() { changed(); }
 
   size_t available() const override { return holds() ? line().available() : 0; }
   size_t receive(uint8_t* bytes, size_t n) override {
@@ -31,7 +34,11 @@ class SharedLine::Tap final : public Line {
  private:
   Line& line() const { return share_.line_; }
   bool holds() const { return share_.holder_ == this; }
-  void take() { share_.holder_ = this; }
+  void take() {
+    if (share_.holder_ == this) return;
+    share_.holder_ = this;
+    for (const auto& tap : share_.taps_) tap->holderMoved();
+  }
 
   SharedLine& share_;
 };

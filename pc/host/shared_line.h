@@ -5,8 +5,8 @@
 // only while it has the line: from the time its user raises DTR or sends,
 // until another tap does. Until then the bytes wait on the line. Everything
 // else (sending, the modem signals, servicing) passes straight through. A tap
-// does not count its changes: the line's answers change through the other
-// tap's calls too.
+// counts its changes with the line's own, so that the other tap's calls move
+// its count too.
 #pragma once
 
 #include <memory>

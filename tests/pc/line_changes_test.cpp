@@ -272,7 +272,7 @@ const KindCase kinds[] = {
     {"Listen", listenRig, true},
     {"Unanswered", unansweredRig, true},
     {"Tty", ttyRig, false},
-    {"SharedTap", tapRig, false},
+    {"SharedTap", tapRig, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LineChanges,
@@ -285,6 +285,39 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LineChanges,
                                        ? "CallerHangsUp"
                                        : "DoorDropsDtr");
                          });
+
+// What one tap's user does moves the other tap's count wherever the other
+// tap's answers change: the line's room as one sends, the input as it
+// passes from one tap to the other.
+TEST(SharedTapChanges, WhatTheOtherTapDoesMovesTheCount) {
+  pc_test::IgnoreSigpipe ignore;
+  Rig rig = rawRig();
+  SharedLine share(*rig.line);
+  Line& uart = share.addTap();
+  Line& driver = share.addTap();
+  ASSERT_TRUE(uart.countsChanges());
+  uart.setDataTerminalReady(true);
+  writeAll(rig.callerWrites.get(), "hi");
+  for (int i = 0; i < 1000 && uart.available() < 2; ++i) uart.service();
+  ASSERT_EQ(uart.available(), 2u);
+
+  uint64_t before = uart.changes();
+  driver.setDataTerminalReady(true);  // the driver's user takes the input
+  EXPECT_EQ(uart.available(), 0u);
+  EXPECT_NE(uart.changes(), before);
+
+  before = uart.changes();
+  size_t room = uart.room();
+  const uint8_t text[] = "welcome";
+  driver.send(text, sizeof text - 1);
+  EXPECT_NE(uart.room(), room);
+  EXPECT_NE(uart.changes(), before);
+
+  before = driver.changes();
+  uart.setDataTerminalReady(true);  // and back
+  EXPECT_EQ(driver.available(), 0u);
+  EXPECT_NE(driver.changes(), before);
+}
 
 }  // namespace
 }  // namespace pc::host
