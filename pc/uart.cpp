@@ -62,11 +62,12 @@ inline void Uart::updateInterrupt() {
 }
 
 // Every access asks; nothing to do is the usual answer.
+inline bool Uart::quiet(bool send) const {
+  return line_ && line_->changes() == seenChanges_ && !receiveDue_ && !(send && sendDue_);
+}
+
 inline bool Uart::sync(bool send) {
-  if (line_ && line_->changes() == seenChanges_ && !receiveDue_ && !(send && sendDue_)) {
-    return false;
-  }
-  return syncLine(send);
+  return quiet(send) ? false : syncLine(send);
 }
 
 // Every access first lets the line catch up, so that a loop polling LSR
@@ -82,8 +83,31 @@ inline bool Uart::sync(bool send) {
 // one piece. Nothing a program can read tells the difference: LSR and IIR,
 // which show the transmitter, send first, and so does the machine before it
 // sleeps.
+// The two accesses of every byte of a burst, MSR's read and THR's write,
+// when there is nothing to bring up to date and the interrupt stays as it
+// is, are answered here; everything else below.
 uint8_t Uart::read(uint16_t port) {
   uint16_t reg = uint16_t(port - base_);
+  if (reg == uartRegister::msr && msrDeltas_ == 0 && quiet(false)) return lastModem_;
+  return readAccess(reg);
+}
+
+void Uart::write(uint16_t port, uint8_t value) {
+  uint16_t reg = uint16_t(port - base_);
+  // MCR written with the value it holds, as the driver does before every
+  // byte it sends, changes nothing on the chip or the line.
+  if (reg == uartRegister::mcr && (value & mcrWritable) == mcr_) return;
+  bool burstByte = reg == uartRegister::rbrThr && !dlab() && !threPending_ &&
+                   machine_.inInterruptHandler() && tx_.size() + 1 < fifoSize();
+  if (burstByte && quiet(false)) {
+    tx_.push(value);
+    sendDue_ = true;
+    return;
+  }
+  writeAccess(reg, value);
+}
+
+uint8_t Uart::readAccess(uint16_t reg) {
   if (reg == uartRegister::msr) {  // the driver's look at CTS before every byte
     bool synced = sync(false);
     if (synced) updateInterrupt();
@@ -126,10 +150,7 @@ uint8_t Uart::read(uint16_t port) {
   return value;
 }
 
-void Uart::write(uint16_t port, uint8_t value) {
-  uint16_t reg = uint16_t(port - base_);
-  // MCR written with the value it holds, as the driver does before every
-  // byte it sends, changes nothing on the chip or the line.
+void Uart::writeAccess(uint16_t reg, uint8_t value) {
   if (reg == uartRegister::mcr && (value & mcrWritable) == mcr_) return;
   if (reg == uartRegister::rbrThr && !dlab()) {
     bool synced = sync(false);

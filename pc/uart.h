@@ -79,6 +79,9 @@ class Uart final : public PortDevice, public HostSource {
   void receiveError(uint8_t lsrBits);
 
  private:
+  // The accesses read and write do not answer at once.
+  [[gnu::noinline]] uint8_t readAccess(uint16_t reg);
+  [[gnu::noinline]] void writeAccess(uint16_t reg, uint8_t value);
   // Every write but THR's.
   void writeOther(uint16_t reg, uint8_t value);
   uint8_t readRbr();
@@ -94,6 +97,8 @@ class Uart final : public PortDevice, public HostSource {
   // Moves bytes between the line and the FIFOs and notes modem changes;
   // bytes waiting to go out go only when send is set.
   bool sync(bool send);
+  // Whether sync would find nothing to do.
+  bool quiet(bool send) const;
   bool syncLine(bool send);
   // The next sync looks at everything afresh.
   void lookAgain();
