@@ -1,8 +1,10 @@
 // Reading and writing question banks in their text form.
 #include "tools/quizbank/bank_source.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 #include "tools/quizbank/bank_text.h"
 
@@ -54,10 +56,15 @@ void takeLine(const std::string& raw, int number, Question& q, Parsed& out) {
   }
 }
 
+// Text into a field of NULs, up to any NUL in it and leaving the field's last NUL.
 template <size_t N>
-void copyText(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::strncpy(field, text.c_str(), N - 1);
+void copyText(char (&field)[N], std::string_view text) {
+  text.copy(field, std::min(text.find('\0'), N - 1));
+}
+
+// Line i of a question's lines, empty past the last.
+std::string_view lineOf(const std::vector<std::string>& lines, size_t i) {
+  return i < lines.size() ? std::string_view(lines[i]) : std::string_view();
 }
 
 }  // namespace
@@ -81,10 +88,9 @@ Parsed parseSource(const std::string& text) {
 
 game::QuestionRecord toRecord(const Question& q) {
   game::QuestionRecord r;
-  copyText(r.line1, q.text.size() > 0 ? q.text[0] : "");
-  copyText(r.line2, q.text.size() > 1 ? q.text[1] : "");
-  for (size_t i = 0; i < answerCount; ++i)
-    copyText(r.answers[i], i < q.answers.size() ? q.answers[i] : "");
+  copyText(r.line1, lineOf(q.text, 0));
+  copyText(r.line2, lineOf(q.text, 1));
+  for (size_t i = 0; i < answerCount; ++i) copyText(r.answers[i], lineOf(q.answers, i));
   r.correct[0] = char('0' + q.correct);
   r.correct[1] = 0;
   return r;
