@@ -36,16 +36,6 @@ bool fossil() {
 
 }  // namespace
 
-uint16_t lineStatusOf(uint8_t lines) {
-  doorState.dsrState = (lines & pc::int14DataSetReady) ? 1 : 0;
-  bool cts = lines & pc::int14ClearToSend;
-  bool dcd = lines & pc::int14CarrierDetect;
-  doorState.ctsLow = !cts;
-  doorState.dcdState = dcd;
-  if (!dcd) return (!cts || doorState.carrierCheck) ? lineCarrierGone : lineFine;
-  return cts ? lineFine : lineCtsLow;
-}
-
 uint16_t int14(uint16_t ax, uint16_t dx, pc::Registers* out) {
   pc::Registers r;
   r.ax = ax;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "door/bbs/door_state.h"
+#include "pc/int14_functions.h"
 #include "pc/registers.h"
 
 namespace door {
@@ -17,8 +19,17 @@ constexpr uint16_t lineCtsLow = 1;
 constexpr uint16_t lineCarrierGone = 3;
 // The modem lines (CTS bit 4, DSR bit 5, DCD bit 7, as the UART's MSR and
 // the drivers' status give them) into ctsLow, dsrState and dcdState; the
-// line's state.
-uint16_t lineStatusOf(uint8_t lines);
+// line's state. The UART's burst asks before every byte.
+inline uint16_t lineStatusOf(uint8_t lines) {
+  doorState.dsrState = (lines & pc::int14DataSetReady) ? 1 : 0;
+  bool cts = lines & pc::int14ClearToSend;
+  bool dcd = lines & pc::int14CarrierDetect;
+  doorState.ctsLow = !cts;
+  doorState.dcdState = dcd;
+  if (!dcd) return (!cts || doorState.carrierCheck) ? lineCarrierGone : lineFine;
+  return cts ? lineFine : lineCtsLow;
+}
+
 uint16_t driverCall(uint8_t function, uint8_t al = 0);
 
 void driverSendByte(uint8_t byte);

@@ -1,6 +1,7 @@
 // Showing a text or ANSI file a screenful at a time.
 #include "door/terminal/file_display.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "door/bbs/door_state.h"
@@ -79,6 +80,32 @@ Step showByte(Display& d, uint8_t byte, bool blockEnds) {
   return Step::nextByte;
 }
 
+// A plain byte: one that showByte would only add to the piece and count as
+// a column.
+bool plain(uint8_t byte) {
+  return byte != '\t' && byte != 26 && byte != '\n';
+}
+
+// How many of the bytes from i on showByte would only gather: plain bytes
+// short of the block's last, of the line width and of the piece's end,
+// while no page is full. Nothing else happens for them (no output, no
+// interrupt), so they go into the piece in one go.
+long gatherPlain(Display& d, const uint8_t* block, long i, long count) {
+  if (d.pausing && d.lines >= callerInfo.pageLength) return 0;
+  // How far each limit allows: the block's last byte, the line width, the
+  // piece's end.
+  long n =
+      std::min({count - 1 - i, long(lineWidthLimit - d.columns), long(pieceLimit - 1 - d.fill)});
+  long taken = 0;
+  while (taken < n && plain(block[i + taken])) ++taken;
+  if (taken <= 0) return 0;
+  std::memcpy(d.piece + d.fill, block + i, size_t(taken));
+  d.fill += int(taken);
+  d.gathered += int(taken);
+  d.columns += int(taken);
+  return taken;
+}
+
 void showBlocks(Display& d) {
   uint8_t* block = doorState.fileBuffer.data();
   for (;;) {
@@ -86,6 +113,7 @@ void showBlocks(Display& d) {
     if (count <= 0) return;
     for (long i = 0; i < count; ++i) {
       if (doorState.doorExit || doorState.outputAbort) return;
+      i += gatherPlain(d, block, i, count);
       Step step = showByte(d, block[i], i + 1 == count);
       if (step == Step::end || step == Step::stopped) return;
     }
