@@ -108,10 +108,11 @@ uint8_t modemStatus(Port& port) {
   return port.look.signals;
 }
 
-// Received bytes on the line that the buffer has room for.
-bool inputWaiting(const Port& port) {
+// Received bytes on the line that the buffer has room for; stands says
+// whether the line's last answers still hold.
+bool inputWaiting(const Port& port, bool stands) {
   if (port.received.room() == 0) return false;
-  return (lookStands(port) ? port.look.available : port.line->available()) > 0;
+  return (stands ? port.look.available : port.line->available()) > 0;
 }
 
 // Notes what a line that counts its changes answers after a move.
@@ -173,17 +174,20 @@ void moveBytes(Port& port) {
 }
 
 // Room the line has now for the bytes that wait.
-size_t lineRoom(const Port& port) {
-  return lookStands(port) ? port.look.room : port.line->room();
+size_t lineRoom(const Port& port, bool stands) {
+  return stands ? port.look.room : port.line->room();
 }
 
 // How many more bytes may wait in the buffer, counted as gone: none while
 // bytes wait there that the line would not take, else as many as the line
 // has room for beside those already waiting.
-size_t deferRoom(const Port& port) {
+size_t deferRoom(const Port& port, bool stands) {
   if (port.transmitterStopped || held(port) > 0 || port.toSend.room() == 0) return 0;
-  size_t room = lineRoom(port);
+  size_t room = lineRoom(port, stands);
   return room > port.deferred ? room - port.deferred : 0;
+}
+size_t deferRoom(const Port& port) {
+  return deferRoom(port, lookStands(port));
 }
 
 // Queues a byte that may wait (room from deferRoom); the output goes to the
@@ -341,8 +345,9 @@ class FossilDriver final : public Int14Driver {
   // taken (AH bit 5 clear). While no input waits, a byte that may wait in
   // the buffer does, and the status is as if it had gone.
   void transmit(Port& port, Registers& r) {
-    size_t room = deferRoom(port);
-    if (room > 0 && !inputWaiting(port)) {
+    bool stands = lookStands(port);
+    size_t room = deferRoom(port, stands);
+    if (room > 0 && !inputWaiting(port, stands)) {
       queueDeferred(port, r.al(), room);
     } else {
       moveBytes(port);

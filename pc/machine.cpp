@@ -131,7 +131,7 @@ void Machine::intr(uint8_t n, Registers& r) {
     Machine& m;
     explicit Call(Machine& machine) : m(machine) { ++m.callDepth_; }
     ~Call() {
-      if (--m.callDepth_ == 0) m.replaced_.clear();
+      if (--m.callDepth_ == 0 && !m.replaced_.empty()) m.replaced_.clear();
     }
   } call{*this};
   (*handler)(r);
