@@ -1,6 +1,7 @@
 // Figures for a door that waits: CPU time and wakeups per minute of waiting
 // at the instructions prompt (beside a process blocked in poll() and an
-// 18.2 Hz poll loop), peak resident memory, the CPU and the proportional set
+// 18.2 Hz poll loop; headless, with its local screen on a terminal, and with
+// a caller on a socket), peak resident memory, the CPU and the proportional set
 // size of 1, 100 and 1,000 doors side by side, and the time from exec until
 // the title screen stands on the local screen. Prints figures; sets no pass
 // mark.
@@ -195,6 +196,24 @@ void oneDoor(const std::string& program, const fs::path& dir, int seconds) {
   stop({pid});
 }
 
+// A local-login door with its local screen on a terminal: the status line's
+// clock changes at each minute, and that is all it should wake for, so the
+// wait spans at least one minute's change.
+void localScreenDoor(const std::string& program, const fs::path& dir, int seconds) {
+  constexpr int aMinuteAndMore = 61;
+  qvxtest::PtyOptions options;
+  options.program = program;
+  options.args = {"qvx.cfg"};
+  options.workingDirectory = dir;
+  auto session = qvxtest::PtySession::start(options);
+  if (!session || !session->waitForText("Do You Need Game Instructions? (y/N) >")) {
+    std::fputs("door_bench: the door on a terminal did not reach its prompt\n", stderr);
+    std::exit(1);
+  }
+  idleFigures("a door with its local screen on a terminal", session->pid(),
+              std::max(seconds, aMinuteAndMore));
+}
+
 void manyDoors(const std::string& program, const fs::path& dir, int count, int seconds) {
   std::vector<pid_t> pids;
   for (int i = 0; i < count; ++i) pids.push_back(startHeadless(program, dir));
@@ -364,6 +383,7 @@ int main(int argc, char** argv) {
   titleLatency(program, dir);
   pollers(std::min(seconds, 20));
   oneDoor(program, dir, seconds);
+  localScreenDoor(program, dir, seconds);
   for (int count : {1, 100, 1000}) manyDoors(program, dir, count, std::min(seconds, 20));
   callerOnASocket(program, dir, std::min(seconds, 30));
   fs::remove_all(dir);

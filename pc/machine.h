@@ -263,11 +263,13 @@ inline void setVector(uint8_t n, Handler h) {
 inline void intr(uint8_t n, Registers& r) {
   machine().intr(n, r);
 }
+// The port accesses are the door's hottest calls, and a program makes its
+// machine before any: they go to it without machine()'s check.
 inline uint8_t inp(uint16_t port) {
-  return machine().inp(port);
+  return detail::currentMachine->inp(port);
 }
 inline void outp(uint16_t port, uint8_t value) {
-  machine().outp(port, value);
+  detail::currentMachine->outp(port, value);
 }
 inline void cli() {
   machine().cli();

@@ -72,8 +72,8 @@ void startTransmitting() {
 // the caller has not held it restarts the transmitter itself.
 uint8_t readMsr() {
   uint8_t msr = readRegister(msrReg);
-  bool waiting = doorState.uart.txCount > 0 && !doorState.xoffHeld;
-  if ((msr & msrCts) && waiting && doorState.uart.ierShadow == ierReceiveLineModem)
+  bool stopped = doorState.uart.ierShadow == ierReceiveLineModem;
+  if (stopped && (msr & msrCts) && doorState.uart.txCount > 0 && !doorState.xoffHeld)
     startTransmitting();
   return msr;
 }
