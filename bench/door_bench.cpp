@@ -196,11 +196,12 @@ void oneDoor(const std::string& program, const fs::path& dir, int seconds) {
   stop({pid});
 }
 
-// A local-login door with its local screen on a terminal: the status line's
-// clock changes at each minute, and that is all it should wake for, so the
-// wait spans at least one minute's change.
+// A local-login door with its local screen on a terminal: the status line
+// is redrawn every 59 counted seconds (about 62 s) with the clock, and that
+// is all it should wake for besides the idle minute's beep, so the wait spans
+// two redraws.
 void localScreenDoor(const std::string& program, const fs::path& dir, int seconds) {
-  constexpr int aMinuteAndMore = 61;
+  constexpr int twoRedraws = 126;
   qvxtest::PtyOptions options;
   options.program = program;
   options.args = {"qvx.cfg"};
@@ -211,7 +212,7 @@ void localScreenDoor(const std::string& program, const fs::path& dir, int second
     std::exit(1);
   }
   idleFigures("a door with its local screen on a terminal", session->pid(),
-              std::max(seconds, aMinuteAndMore));
+              std::max(seconds, twoRedraws));
 }
 
 void manyDoors(const std::string& program, const fs::path& dir, int count, int seconds) {
