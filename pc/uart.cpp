@@ -98,9 +98,9 @@ void Uart::write(uint16_t port, uint8_t value) {
   // byte it sends, changes nothing on the chip or the line.
   if (reg == uartRegister::mcr && (value & mcrWritable) == mcr_) return;
   bool burstByte = reg == uartRegister::rbrThr && !dlab() && !threPending_ &&
-                   machine_.inInterruptHandler() && tx_.size() + 1 < fifoSize();
+                   machine_.inInterruptHandler() && tx_.size() + 1 < fifoSize() && tx_.roomAtBack();
   if (burstByte && quiet(false)) {
-    tx_.push(value);
+    tx_.pushAtBack(value);
     sendDue_ = true;
     return;
   }

@@ -29,6 +29,9 @@ class UartFifo {
     return byte;
   }
   void push(uint8_t byte) { *back() = byte, ++end_; }
+  // Room behind the last byte without moving the bytes up to the front.
+  bool roomAtBack() const { return end_ < depth; }
+  void pushAtBack(uint8_t byte) { bytes_[end_++] = byte; }
   const uint8_t* front() const { return bytes_.data() + begin_; }
   void drop(size_t n) {
     begin_ += n;
