@@ -83,6 +83,7 @@ inline bool Uart::sync(bool send) {
 // one piece. Nothing a program can read tells the difference: LSR and IIR,
 // which show the transmitter, send first, and so does the machine before it
 // sleeps.
+//
 // The two accesses of every byte of a burst, MSR's read and THR's write,
 // when there is nothing to bring up to date and the interrupt stays as it
 // is, are answered here; everything else below.
@@ -151,7 +152,6 @@ uint8_t Uart::readAccess(uint16_t reg) {
 }
 
 void Uart::writeAccess(uint16_t reg, uint8_t value) {
-  if (reg == uartRegister::mcr && (value & mcrWritable) == mcr_) return;
   if (reg == uartRegister::rbrThr && !dlab()) {
     bool synced = sync(false);
     if (synced) updateInterrupt();
