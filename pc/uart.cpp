@@ -20,8 +20,10 @@ void UartFifo::compact() {
 
 Uart::Uart(Machine& machine, uint16_t base, int irq, Line* line, UartChip chip)
     : machine_(machine), base_(base), irq_(irq), line_(line), chip_(chip) {
+  lineCount_ = line_ ? line_->ownCount() : nullptr;
   lastModem_ = modemLines();
   lookAgain();
+  openBurst();
   machine_.mapPorts(base_, uint16_t(base_ + uartRegister::count - 1), this);
   machine_.addSource(this);
 }
@@ -61,9 +63,19 @@ inline void Uart::updateInterrupt() {
   irqLine_ = output;
 }
 
+inline bool Uart::lineStands() const {
+  if (lineCount_) return *lineCount_ == seenChanges_;
+  return line_ && line_->changes() == seenChanges_;
+}
+
 // Every access asks; nothing to do is the usual answer.
 inline bool Uart::quiet(bool send) const {
-  return line_ && line_->changes() == seenChanges_ && !receiveDue_ && !(send && sendDue_);
+  return lineStands() && !receiveDue_ && !(send && sendDue_);
+}
+
+void Uart::openBurst() {
+  bool open = !threPending_ && !dlab() && !receiveDue_;
+  burstEnd_ = open ? std::min(UartFifo::depth, tx_.frontIndex() + fifoSize() - 1) : 0;
 }
 
 inline bool Uart::sync(bool send) {
@@ -90,7 +102,9 @@ inline bool Uart::sync(bool send) {
 uint8_t Uart::read(uint16_t port) {
   uint16_t reg = uint16_t(port - base_);
   if (reg == uartRegister::msr && msrDeltas_ == 0 && quiet(false)) return lastModem_;
-  return readAccess(reg);
+  uint8_t value = readAccess(reg);
+  openBurst();
+  return value;
 }
 
 void Uart::write(uint16_t port, uint8_t value) {
@@ -98,14 +112,15 @@ void Uart::write(uint16_t port, uint8_t value) {
   // MCR written with the value it holds, as the driver does before every
   // byte it sends, changes nothing on the chip or the line.
   if (reg == uartRegister::mcr && (value & mcrWritable) == mcr_) return;
-  bool burstByte = reg == uartRegister::rbrThr && !dlab() && !threPending_ &&
-                   machine_.inInterruptHandler() && tx_.size() + 1 < fifoSize() && tx_.roomAtBack();
-  if (burstByte && quiet(false)) {
+  bool burstByte = reg == uartRegister::rbrThr && tx_.backIndex() < burstEnd_ &&
+                   machine_.inInterruptHandler() && lineStands();
+  if (burstByte) {
     tx_.pushAtBack(value);
     sendDue_ = true;
     return;
   }
   writeAccess(reg, value);
+  openBurst();
 }
 
 uint8_t Uart::readAccess(uint16_t reg) {
@@ -201,9 +216,11 @@ void Uart::writeOther(uint16_t reg, uint8_t value) {
 
 void Uart::attachLine(Line* line) {
   line_ = line;
+  lineCount_ = line_ ? line_->ownCount() : nullptr;
   lookAgain();
   sync(true);
   updateInterrupt();
+  openBurst();
 }
 
 void Uart::addFds(std::vector<pollfd>& fds) {
@@ -221,6 +238,7 @@ void Uart::service() {
   noteModemChanges();
   updateInterrupt();
   lookAgain();  // bytes left on the line for a register access to take
+  openBurst();
 }
 
 // Bytes the line already holds for the door, or bytes the line has room
@@ -233,6 +251,7 @@ bool Uart::pending() const {
 
 void Uart::beforeWait() {
   if (!tx_.empty() && sync(true)) updateInterrupt();
+  openBurst();
 }
 
 void Uart::receiveError(uint8_t lsrBits) {
@@ -326,19 +345,19 @@ uint8_t Uart::readMsr() {
   return msr;
 }
 
-// Only what can have changed: the line's answers when its count moved,
-// the receive FIFO's room after a read, the transmit FIFO's bytes after a
-// write. True when it looked at the line.
+// Only what can have changed: the line's answers when its count moved
+// (before or through the sending), the receive FIFO's room after a read, the
+// transmit FIFO's bytes after a write. True when it looked at the line.
 bool Uart::syncLine(bool send) {
-  bool moved = !line_ || line_->changes() != seenChanges_;
+  bool moved = !lineStands();
   if (moved && !tx_.empty()) sendDue_ = true;  // the line may have room again
-  receive();
+  if (moved || receiveDue_) receive();
   receiveDue_ = false;
   if (send) {
     transmit();
     sendDue_ = false;
   }
-  noteModemChanges();
+  if (moved || !lineStands()) noteModemChanges();  // else they are as last seen
   if (line_) seenChanges_ = line_->changes();
   return true;
 }
