@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
@@ -297,10 +298,12 @@ size_t queueText(const char* text) {
     uint16_t head = doorState.uart.txHead;
     size_t run = head < lastSlot ? size_t(lastSlot - head) : 1;
     run = std::min(run, size_t(queueRoom - doorState.uart.txCount));
-    size_t start = n;
-    for (; n - start < run && text[n] != 0; ++n) doorState.uart.tx[head++] = uint8_t(text[n]);
-    doorState.uart.txHead = uint16_t(head % txSize);
-    doorState.uart.txCount = uint16_t(doorState.uart.txCount + (n - start));
+    const void* end = std::memchr(text + n, 0, run);
+    size_t length = end ? size_t(static_cast<const char*>(end) - (text + n)) : run;
+    std::memcpy(&doorState.uart.tx[head], text + n, length);
+    n += length;
+    doorState.uart.txHead = uint16_t((head + length) % txSize);
+    doorState.uart.txCount = uint16_t(doorState.uart.txCount + length);
   }
   return n;
 }
