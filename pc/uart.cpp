@@ -23,9 +23,9 @@ Uart::Uart(Machine& machine, uint16_t base, int irq, Line* line, UartChip chip)
   lineCount_ = line_ ? line_->ownCount() : nullptr;
   lastModem_ = modemLines();
   lookAgain();
-  openBurst();
   machine_.mapPorts(base_, uint16_t(base_ + uartRegister::count - 1), this);
   machine_.addSource(this);
+  settleFastPaths();
 }
 
 Uart::~Uart() {
@@ -73,9 +73,25 @@ inline bool Uart::quiet(bool send) const {
   return lineStands() && !receiveDue_ && !(send && sendDue_);
 }
 
-void Uart::openBurst() {
+inline void Uart::settleFastPaths() {
   bool open = !threPending_ && !dlab() && !receiveDue_;
   burstEnd_ = open ? std::min(UartFifo::depth, tx_.frontIndex() + fifoSize() - 1) : 0;
+  if (shortcutsFound_ != machine_.mappings()) findShortcuts();
+  // MSR reads as the lines were last seen while they stand and nothing is
+  // owed: no change bits to clear, the receive side caught up.
+  if (msrShortcut_) {
+    msrShortcut_->count = msrDeltas_ == 0 && !receiveDue_ ? lineCount_ : nullptr;
+    msrShortcut_->at = seenChanges_;
+    msrShortcut_->value = lastModem_;
+  }
+  // MCR written with the value it holds changes nothing (see write).
+  if (mcrShortcut_) mcrShortcut_->unchanged = mcr_;
+}
+
+void Uart::findShortcuts() {
+  msrShortcut_ = machine_.shortcutAt(uint16_t(base_ + uartRegister::msr), this);
+  mcrShortcut_ = machine_.shortcutAt(uint16_t(base_ + uartRegister::mcr), this);
+  shortcutsFound_ = machine_.mappings();
 }
 
 inline bool Uart::sync(bool send) {
@@ -96,14 +112,15 @@ inline bool Uart::sync(bool send) {
 // which show the transmitter, send first, and so does the machine before it
 // sleeps.
 //
-// The two accesses of every byte of a burst, MSR's read and THR's write,
-// when there is nothing to bring up to date and the interrupt stays as it
-// is, are answered here; everything else below.
+// The three accesses of every byte of a burst cost no more than they must
+// while there is nothing to bring up to date and the interrupt stays as it
+// is: the machine answers MSR's read and drops MCR's rewrite from the
+// shortcuts settleFastPaths leaves it, and THR's write is answered here.
+// Everything else below.
 uint8_t Uart::read(uint16_t port) {
   uint16_t reg = uint16_t(port - base_);
-  if (reg == uartRegister::msr && msrDeltas_ == 0 && quiet(false)) return lastModem_;
   uint8_t value = readAccess(reg);
-  openBurst();
+  settleFastPaths();
   return value;
 }
 
@@ -120,7 +137,7 @@ void Uart::write(uint16_t port, uint8_t value) {
     return;
   }
   writeAccess(reg, value);
-  openBurst();
+  settleFastPaths();
 }
 
 uint8_t Uart::readAccess(uint16_t reg) {
@@ -220,7 +237,7 @@ void Uart::attachLine(Line* line) {
   lookAgain();
   sync(true);
   updateInterrupt();
-  openBurst();
+  settleFastPaths();
 }
 
 void Uart::addFds(std::vector<pollfd>& fds) {
@@ -238,7 +255,7 @@ void Uart::service() {
   noteModemChanges();
   updateInterrupt();
   lookAgain();  // bytes left on the line for a register access to take
-  openBurst();
+  settleFastPaths();
 }
 
 // Bytes the line already holds for the door, or bytes the line has room
@@ -251,7 +268,7 @@ bool Uart::pending() const {
 
 void Uart::beforeWait() {
   if (!tx_.empty() && sync(true)) updateInterrupt();
-  openBurst();
+  settleFastPaths();
 }
 
 void Uart::receiveError(uint8_t lsrBits) {

@@ -90,9 +90,11 @@ class Uart final : public PortDevice, public HostSource {
   [[gnu::noinline]] void writeAccess(uint16_t reg, uint8_t value);
   // Every write but THR's.
   void writeOther(uint16_t reg, uint8_t value);
-  // Works out how far a handler's THR writes may fill the FIFO with
-  // nothing else to do; after everything that can move what it depends on.
-  void openBurst();
+  // Works out the accesses that need nothing else done: how far a handler's
+  // THR writes may fill the FIFO, and the machine's shortcuts for reading
+  // MSR and rewriting MCR. After everything that can move what they depend on.
+  void settleFastPaths();
+  void findShortcuts();
   // Whether the line's answers stand since the last look.
   bool lineStands() const;
   uint8_t readRbr();
@@ -145,6 +147,11 @@ class Uart final : public PortDevice, public HostSource {
   // stands below this: the THRE interrupt is not pending, DLAB is off, the
   // receive side is caught up and the FIFO stays short of full. 0: closed.
   size_t burstEnd_ = 0;
+  // The machine's shortcuts at MSR and MCR, as found after the mapping
+  // count at shortcutsFound_; null where the port is not this UART's.
+  PortShortcut* msrShortcut_ = nullptr;
+  PortShortcut* mcrShortcut_ = nullptr;
+  uint64_t shortcutsFound_ = ~uint64_t(0);
   bool receiveDue_ = true;  // the receive FIFO has room the line has not been asked to fill
   bool sendDue_ = true;     // the transmit FIFO holds bytes the line has not been offered
 };
