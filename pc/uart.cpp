@@ -152,15 +152,17 @@ uint8_t Uart::readAccess(uint16_t reg) {
   if (sync(true)) updateInterrupt();
   uint8_t value = 0xFF;
   bool moved = false;
+  bool touched = false;  // the read changed something the interrupt depends on
   switch (reg) {
     case uartRegister::rbrThr:
-      moved = !dlab();
+      moved = touched = !dlab();
       value = moved ? readRbr() : dll_;
       break;
     case uartRegister::ierDlm:
       value = dlab() ? dlm_ : ier_;
       break;
     case uartRegister::iirFcr:
+      touched = threPending_;
       value = readIir();
       break;
     case uartRegister::lcr:
@@ -170,6 +172,7 @@ uint8_t Uart::readAccess(uint16_t reg) {
       value = mcr_;
       break;
     case uartRegister::lsr:
+      touched = lineStatusErrors_ != 0;
       value = readLsr();
       break;
     case uartRegister::scr:
@@ -178,7 +181,7 @@ uint8_t Uart::readAccess(uint16_t reg) {
     default:
       break;
   }
-  updateInterrupt();
+  if (touched) updateInterrupt();
   if (moved && sync(true)) updateInterrupt();
   return value;
 }
