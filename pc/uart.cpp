@@ -117,12 +117,6 @@ inline bool Uart::sync(bool send) {
 // is: the machine answers MSR's read and drops MCR's rewrite from the
 // shortcuts settleFastPaths leaves it, and THR's write is answered here.
 // Everything else below.
-uint8_t Uart::read(uint16_t port) {
-  uint16_t reg = uint16_t(port - base_);
-  uint8_t value = readAccess(reg);
-  settleFastPaths();
-  return value;
-}
 
 void Uart::write(uint16_t port, uint8_t value) {
   uint16_t reg = uint16_t(port - base_);
@@ -140,16 +134,19 @@ void Uart::write(uint16_t port, uint8_t value) {
   settleFastPaths();
 }
 
-uint8_t Uart::readAccess(uint16_t reg) {
+uint8_t Uart::read(uint16_t port) {
+  uint16_t reg = uint16_t(port - base_);
   if (reg == uartRegister::msr) {  // the driver's look at CTS before every byte
     bool synced = sync(false);
     if (synced) updateInterrupt();
     bool hadChanges = msrDeltas_ != 0;
     uint8_t msr = readMsr();
     if (synced || hadChanges) updateInterrupt();  // else nothing it depends on moved
+    settleFastPaths();
     return msr;
   }
-  if (sync(true)) updateInterrupt();
+  bool synced = sync(true);
+  if (synced) updateInterrupt();
   uint8_t value = 0xFF;
   bool moved = false;
   bool touched = false;  // the read changed something the interrupt depends on
@@ -183,6 +180,7 @@ uint8_t Uart::readAccess(uint16_t reg) {
   }
   if (touched) updateInterrupt();
   if (moved && sync(true)) updateInterrupt();
+  if (synced || touched) settleFastPaths();  // else the read left everything as it was
   return value;
 }
 

@@ -85,8 +85,7 @@ class Uart final : public PortDevice, public HostSource {
   void receiveError(uint8_t lsrBits);
 
  private:
-  // The accesses read and write do not answer at once.
-  [[gnu::noinline]] uint8_t readAccess(uint16_t reg);
+  // The writes that write does not answer at once.
   [[gnu::noinline]] void writeAccess(uint16_t reg, uint8_t value);
   // Every write but THR's.
   void writeOther(uint16_t reg, uint8_t value);
