@@ -326,24 +326,45 @@ double socketLimit() {
   return double(got) / std::chrono::duration<double>(Clock::now() - start).count() / 1e6;
 }
 
+// Each way's throughput is taken this many times: the host's speed varies
+// from run to run on a shared machine, and the best run is the door's own.
+constexpr int throughputRuns = 5;
+
+struct Throughput {
+  double rate;  // MB/s
+  size_t bytes;
+  double seconds;
+  double peakMib;  // the door's peak resident set
+};
+
 // The instructions through the door, by one way to the line, to a caller
-// who reads at full speed.
-void fastCaller(const std::string& program, const fs::path& dir, const PortWay& way, double limit) {
+// who reads at full speed, once.
+Throughput oneFastCaller(const std::string& program, const fs::path& dir, const PortWay& way) {
   Caller fast = startWithCaller(program, dir, way);
   fast.mustSee(instructionsPrompt, promptWaitMs);
   write(fast.fd, "y", 1);
   auto start = Clock::now();
   size_t bytes = fast.readUntil("Press (Enter) to continue", 120000);
   double secs = std::chrono::duration<double>(Clock::now() - start).count();
-  double rate = double(bytes) / secs / 1e6;
-  std::printf(
-      "through %s to a caller reading at full speed: %.2f MB/s (%zu bytes in %.2f s; "
-      "target 30), %.1f%% of the socket's 64 KiB limit\n",
-      way.name, rate, bytes, secs, 100.0 * rate / limit);
-  std::printf("  its door: peak resident %.2f MiB\n",
-              procKib(fast.door, "status", "VmHWM:") / 1024.0);
+  Throughput t{double(bytes) / secs / 1e6, bytes, secs,
+               procKib(fast.door, "status", "VmHWM:") / 1024.0};
   stop({fast.door});
   close(fast.fd);
+  return t;
+}
+
+void fastCaller(const std::string& program, const fs::path& dir, const PortWay& way, double limit) {
+  std::vector<Throughput> runs;
+  for (int i = 0; i < throughputRuns; ++i) runs.push_back(oneFastCaller(program, dir, way));
+  std::sort(runs.begin(), runs.end(),
+            [](const Throughput& a, const Throughput& b) { return a.rate > b.rate; });
+  const Throughput& best = runs.front();
+  std::printf(
+      "through %s to a caller reading at full speed: %.2f MB/s best of %d runs, median %.2f, "
+      "slowest %.2f (%zu bytes in %.2f s; target 30), %.1f%% of the socket's 64 KiB limit\n",
+      way.name, best.rate, throughputRuns, runs[runs.size() / 2].rate, runs.back().rate, best.bytes,
+      best.seconds, 100.0 * best.rate / limit);
+  std::printf("  its door: peak resident %.2f MiB\n", best.peakMib);
 }
 
 void callerOnASocket(const std::string& program, const fs::path& dir, int seconds) {

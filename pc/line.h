@@ -56,6 +56,9 @@ class Line {
     return counted_ ? changes_ + counted_->changes() : changes_;
   }
   bool countsChanges() const { return countsChanges_; }
+  // Where the count lives when it is the line's own alone, so that a look
+  // is one load; null for a line that does not count or counts with another.
+  const uint64_t* ownCount() const { return countsChanges_ && !counted_ ? &changes_ : nullptr; }
 
  protected:
   void countChanges(bool on) { countsChanges_ = on; }

@@ -161,14 +161,16 @@ void Machine::writeOther(uint16_t port, uint8_t value) {
 }
 
 // A new range replaces whatever overlapped it; a null device leaves the
-// addresses empty.
+// addresses empty. Every shortcut goes: a device offers its own again at its
+// next access.
 void Machine::mapPorts(uint16_t first, uint16_t last, PortDevice* device) {
   std::erase_if(ports_, [&](const PortRange& r) { return r.first <= last && first <= r.last; });
   if (device) ports_.push_back({first, last, device});
-  portTable_.fill(nullptr);
+  ++mappings_;
+  portTable_.fill(PortSlot{});
   for (const PortRange& range : ports_) {
     for (uint32_t p = range.first; p <= range.last && p < ioSpace; ++p)
-      portTable_[p] = range.device;
+      portTable_[p].device = range.device;
   }
 }
 

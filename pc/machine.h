@@ -47,6 +47,18 @@ class HostSource {
   virtual void beforeWait() {}
 };
 
+// What a device may leave the machine to answer at one of its ports, so
+// that the commonest accesses cost no call to it: a read that gives value
+// while the count at count stands at at, and a write of unchanged, which
+// would change nothing. The device keeps it true after each of its own
+// accesses; the machine clears it whenever the ports are mapped again.
+struct PortShortcut {
+  const uint64_t* count = nullptr;  // no read shortcut while null
+  uint64_t at = 0;
+  uint8_t value = 0;
+  int16_t unchanged = -1;  // no write shortcut while negative
+};
+
 // A device on the I/O bus.
 class PortDevice {
  public:
@@ -113,21 +125,41 @@ class Machine {
   // I/O ports; an address without a device reads FFh. A port access is a
   // service point.
   uint8_t inp(uint16_t port) {
-    PortDevice* device = port < ioSpace ? portTable_[port] : nullptr;
-    uint8_t value = device ? device->read(port) : readOther(port);
+    uint8_t value;
+    if (port < ioSpace) {
+      const PortSlot& slot = portTable_[port];
+      const PortShortcut& shortcut = slot.shortcut;
+      if (shortcut.count && *shortcut.count == shortcut.at) {
+        value = shortcut.value;
+      } else {
+        value = slot.device ? slot.device->read(port) : readOther(port);
+      }
+    } else {
+      value = readOther(port);
+    }
     if (interruptsOn_ && handlerDepth_ == 0 && !servicing_) servicePoint();
     return value;
   }
   void outp(uint16_t port, uint8_t value) {
-    PortDevice* device = port < ioSpace ? portTable_[port] : nullptr;
-    if (device) {
-      device->write(port, value);
-    } else {
+    if (port >= ioSpace) {
       writeOther(port, value);
+    } else if (const PortSlot& slot = portTable_[port]; slot.shortcut.unchanged != value) {
+      if (slot.device) {
+        slot.device->write(port, value);
+      } else {
+        writeOther(port, value);
+      }
     }
     if (interruptsOn_ && handlerDepth_ == 0 && !servicing_) servicePoint();
   }
   void mapPorts(uint16_t first, uint16_t last, PortDevice* device);
+  // The shortcut of a port while the device is mapped there, else null;
+  // good until the ports are mapped again, which moves mappings().
+  PortShortcut* shortcutAt(uint16_t port, const PortDevice* device) {
+    if (port >= ioSpace || portTable_[port].device != device) return nullptr;
+    return &portTable_[port].shortcut;
+  }
+  uint64_t mappings() const { return mappings_; }
 
   // The interrupt flag.
   void cli() { interruptsOn_ = false; }
@@ -213,7 +245,12 @@ class Machine {
   // The device at each address of the PC's 10-bit I/O space, looked up on
   // every access; the ranges keep what lies above it.
   static constexpr uint16_t ioSpace = 0x400;
-  std::array<PortDevice*, ioSpace> portTable_{};
+  struct PortSlot {
+    PortDevice* device = nullptr;
+    PortShortcut shortcut;
+  };
+  std::array<PortSlot, ioSpace> portTable_{};
+  uint64_t mappings_ = 0;  // mapPorts calls so far
   std::vector<PortRange> ports_;
   // The chips on the board, and devices mapped above the table.
   uint8_t readOther(uint16_t port);

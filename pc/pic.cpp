@@ -3,6 +3,8 @@
 // interrupt commands (OCW2 at port 20h), fixed priority with IRQ 0 highest.
 #include "pc/pic.h"
 
+#include <bit>
+
 namespace pc {
 namespace {
 
@@ -20,10 +22,7 @@ constexpr uint8_t levelMask = 0x07;
 
 // The lowest numbered (highest priority) bit set, or 8 when none.
 int highestPriority(uint8_t bits) {
-  for (int irq = 0; irq < 8; ++irq) {
-    if (bits & (1u << irq)) return irq;
-  }
-  return 8;
+  return std::countr_zero(bits);
 }
 
 }  // namespace

@@ -20,10 +20,12 @@ void UartFifo::compact() {
 
 Uart::Uart(Machine& machine, uint16_t base, int irq, Line* line, UartChip chip)
     : machine_(machine), base_(base), irq_(irq), line_(line), chip_(chip) {
+  lineCount_ = line_ ? line_->ownCount() : nullptr;
   lastModem_ = modemLines();
   lookAgain();
   machine_.mapPorts(base_, uint16_t(base_ + uartRegister::count - 1), this);
   machine_.addSource(this);
+  settleFastPaths();
 }
 
 Uart::~Uart() {
@@ -61,9 +63,35 @@ inline void Uart::updateInterrupt() {
   irqLine_ = output;
 }
 
+inline bool Uart::lineStands() const {
+  if (lineCount_) return *lineCount_ == seenChanges_;
+  return line_ && line_->changes() == seenChanges_;
+}
+
 // Every access asks; nothing to do is the usual answer.
 inline bool Uart::quiet(bool send) const {
-  return line_ && line_->changes() == seenChanges_ && !receiveDue_ && !(send && sendDue_);
+  return lineStands() && !receiveDue_ && !(send && sendDue_);
+}
+
+inline void Uart::settleFastPaths() {
+  bool open = !threPending_ && !dlab() && !receiveDue_;
+  burstEnd_ = open ? std::min(UartFifo::depth, tx_.frontIndex() + fifoSize() - 1) : 0;
+  if (shortcutsFound_ != machine_.mappings()) findShortcuts();
+  // MSR reads as the lines were last seen while they stand and nothing is
+  // owed: no change bits to clear, the receive side caught up.
+  if (msrShortcut_) {
+    msrShortcut_->count = msrDeltas_ == 0 && !receiveDue_ ? lineCount_ : nullptr;
+    msrShortcut_->at = seenChanges_;
+    msrShortcut_->value = lastModem_;
+  }
+  // MCR written with the value it holds changes nothing (see write).
+  if (mcrShortcut_) mcrShortcut_->unchanged = mcr_;
+}
+
+void Uart::findShortcuts() {
+  msrShortcut_ = machine_.shortcutAt(uint16_t(base_ + uartRegister::msr), this);
+  mcrShortcut_ = machine_.shortcutAt(uint16_t(base_ + uartRegister::mcr), this);
+  shortcutsFound_ = machine_.mappings();
 }
 
 inline bool Uart::sync(bool send) {
@@ -84,51 +112,54 @@ inline bool Uart::sync(bool send) {
 // which show the transmitter, send first, and so does the machine before it
 // sleeps.
 //
-// The two accesses of every byte of a burst, MSR's read and THR's write,
-// when there is nothing to bring up to date and the interrupt stays as it
-// is, are answered here; everything else below.
-uint8_t Uart::read(uint16_t port) {
-  uint16_t reg = uint16_t(port - base_);
-  if (reg == uartRegister::msr && msrDeltas_ == 0 && quiet(false)) return lastModem_;
-  return readAccess(reg);
-}
+// The three accesses of every byte of a burst cost no more than they must
+// while there is nothing to bring up to date and the interrupt stays as it
+// is: the machine answers MSR's read and drops MCR's rewrite from the
+// shortcuts settleFastPaths leaves it, and THR's write is answered here.
+// Everything else below.
 
 void Uart::write(uint16_t port, uint8_t value) {
   uint16_t reg = uint16_t(port - base_);
   // MCR written with the value it holds, as the driver does before every
   // byte it sends, changes nothing on the chip or the line.
   if (reg == uartRegister::mcr && (value & mcrWritable) == mcr_) return;
-  bool burstByte = reg == uartRegister::rbrThr && !dlab() && !threPending_ &&
-                   machine_.inInterruptHandler() && tx_.size() + 1 < fifoSize() && tx_.roomAtBack();
-  if (burstByte && quiet(false)) {
+  bool burstByte = reg == uartRegister::rbrThr && tx_.backIndex() < burstEnd_ &&
+                   machine_.inInterruptHandler() && lineStands();
+  if (burstByte) {
     tx_.pushAtBack(value);
     sendDue_ = true;
     return;
   }
   writeAccess(reg, value);
+  settleFastPaths();
 }
 
-uint8_t Uart::readAccess(uint16_t reg) {
+uint8_t Uart::read(uint16_t port) {
+  uint16_t reg = uint16_t(port - base_);
   if (reg == uartRegister::msr) {  // the driver's look at CTS before every byte
     bool synced = sync(false);
     if (synced) updateInterrupt();
     bool hadChanges = msrDeltas_ != 0;
     uint8_t msr = readMsr();
     if (synced || hadChanges) updateInterrupt();  // else nothing it depends on moved
+    settleFastPaths();
     return msr;
   }
-  if (sync(true)) updateInterrupt();
+  bool synced = sync(true);
+  if (synced) updateInterrupt();
   uint8_t value = 0xFF;
   bool moved = false;
+  bool touched = false;  // the read changed something the interrupt depends on
   switch (reg) {
     case uartRegister::rbrThr:
-      moved = !dlab();
+      moved = touched = !dlab();
       value = moved ? readRbr() : dll_;
       break;
     case uartRegister::ierDlm:
       value = dlab() ? dlm_ : ier_;
       break;
     case uartRegister::iirFcr:
+      touched = threPending_;
       value = readIir();
       break;
     case uartRegister::lcr:
@@ -138,6 +169,7 @@ uint8_t Uart::readAccess(uint16_t reg) {
       value = mcr_;
       break;
     case uartRegister::lsr:
+      touched = lineStatusErrors_ != 0;
       value = readLsr();
       break;
     case uartRegister::scr:
@@ -146,8 +178,9 @@ uint8_t Uart::readAccess(uint16_t reg) {
     default:
       break;
   }
-  updateInterrupt();
+  if (touched) updateInterrupt();
   if (moved && sync(true)) updateInterrupt();
+  if (synced || touched) settleFastPaths();  // else the read left everything as it was
   return value;
 }
 
@@ -201,9 +234,11 @@ void Uart::writeOther(uint16_t reg, uint8_t value) {
 
 void Uart::attachLine(Line* line) {
   line_ = line;
+  lineCount_ = line_ ? line_->ownCount() : nullptr;
   lookAgain();
   sync(true);
   updateInterrupt();
+  settleFastPaths();
 }
 
 void Uart::addFds(std::vector<pollfd>& fds) {
@@ -221,6 +256,7 @@ void Uart::service() {
   noteModemChanges();
   updateInterrupt();
   lookAgain();  // bytes left on the line for a register access to take
+  settleFastPaths();
 }
 
 // Bytes the line already holds for the door, or bytes the line has room
@@ -233,6 +269,7 @@ bool Uart::pending() const {
 
 void Uart::beforeWait() {
   if (!tx_.empty() && sync(true)) updateInterrupt();
+  settleFastPaths();
 }
 
 void Uart::receiveError(uint8_t lsrBits) {
@@ -326,19 +363,19 @@ uint8_t Uart::readMsr() {
   return msr;
 }
 
-// Only what can have changed: the line's answers when its count moved,
-// the receive FIFO's room after a read, the transmit FIFO's bytes after a
-// write. True when it looked at the line.
+// Only what can have changed: the line's answers when its count moved
+// (before or through the sending), the receive FIFO's room after a read, the
+// transmit FIFO's bytes after a write. True when it looked at the line.
 bool Uart::syncLine(bool send) {
-  bool moved = !line_ || line_->changes() != seenChanges_;
+  bool moved = !lineStands();
   if (moved && !tx_.empty()) sendDue_ = true;  // the line may have room again
-  receive();
+  if (moved || receiveDue_) receive();
   receiveDue_ = false;
   if (send) {
     transmit();
     sendDue_ = false;
   }
-  noteModemChanges();
+  if (moved || !lineStands()) noteModemChanges();  // else they are as last seen
   if (line_) seenChanges_ = line_->changes();
   return true;
 }

@@ -32,6 +32,9 @@ class UartFifo {
   // Room behind the last byte without moving the bytes up to the front.
   bool roomAtBack() const { return end_ < depth; }
   void pushAtBack(uint8_t byte) { bytes_[end_++] = byte; }
+  // Where pushAtBack puts the next byte, and where the bytes begin.
+  size_t backIndex() const { return end_; }
+  size_t frontIndex() const { return begin_; }
   const uint8_t* front() const { return bytes_.data() + begin_; }
   void drop(size_t n) {
     begin_ += n;
@@ -82,11 +85,17 @@ class Uart final : public PortDevice, public HostSource {
   void receiveError(uint8_t lsrBits);
 
  private:
-  // The accesses read and write do not answer at once.
-  [[gnu::noinline]] uint8_t readAccess(uint16_t reg);
+  // The writes that write does not answer at once.
   [[gnu::noinline]] void writeAccess(uint16_t reg, uint8_t value);
   // Every write but THR's.
   void writeOther(uint16_t reg, uint8_t value);
+  // Works out the accesses that need nothing else done: how far a handler's
+  // THR writes may fill the FIFO, and the machine's shortcuts for reading
+  // MSR and rewriting MCR. After everything that can move what they depend on.
+  void settleFastPaths();
+  void findShortcuts();
+  // Whether the line's answers stand since the last look.
+  bool lineStands() const;
   uint8_t readRbr();
   void writeThr(uint8_t value);
   uint8_t readIir();
@@ -132,8 +141,18 @@ class Uart final : public PortDevice, public HostSource {
   bool threPending_ = false;  // the THRE interrupt, until IIR reports it or THR is written
   bool irqLine_ = false;      // the interrupt output (pending AND OUT2) at the last look
   uint64_t seenChanges_ = 0;  // the line's count of changes at the last look
-  bool receiveDue_ = true;    // the receive FIFO has room the line has not been asked to fill
-  bool sendDue_ = true;       // the transmit FIFO holds bytes the line has not been offered
+  const uint64_t* lineCount_ = nullptr;  // the line's own count, when it keeps one alone
+  // A handler's THR write may put its byte at the FIFO's back while that
+  // stands below this: the THRE interrupt is not pending, DLAB is off, the
+  // receive side is caught up and the FIFO stays short of full. 0: closed.
+  size_t burstEnd_ = 0;
+  // The machine's shortcuts at MSR and MCR, as found after the mapping
+  // count at shortcutsFound_; null where the port is not this UART's.
+  PortShortcut* msrShortcut_ = nullptr;
+  PortShortcut* mcrShortcut_ = nullptr;
+  uint64_t shortcutsFound_ = ~uint64_t(0);
+  bool receiveDue_ = true;  // the receive FIFO has room the line has not been asked to fill
+  bool sendDue_ = true;     // the transmit FIFO holds bytes the line has not been offered
 };
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
@@ -40,10 +41,11 @@ constexpr unsigned xoffWaitMs = 200;
 constexpr unsigned drainWaitMs = 55;
 constexpr int drainGiveUpRounds = 5;
 
-uint8_t readRegister(uint16_t reg) {
+// Inline: the transmit burst makes three accesses for every byte.
+[[gnu::always_inline]] inline uint8_t readRegister(uint16_t reg) {
   return pc::inp(uint16_t(doorState.uartBase + reg));
 }
-void writeRegister(uint16_t reg, uint8_t value) {
+[[gnu::always_inline]] inline void writeRegister(uint16_t reg, uint8_t value) {
   pc::outp(uint16_t(doorState.uartBase + reg), value);
 }
 
@@ -70,7 +72,7 @@ void startTransmitting() {
 // Reads MSR. The read clears its change bits and with them the interrupt
 // a rising CTS raised, so a reader that finds CTS up while output waits and
 // the caller has not held it restarts the transmitter itself.
-uint8_t readMsr() {
+[[gnu::always_inline]] inline uint8_t readMsr() {
   uint8_t msr = readRegister(msrReg);
   bool stopped = doorState.uart.ierShadow == ierReceiveLineModem;
   if (stopped && (msr & msrCts) && doorState.uart.txCount > 0 && !doorState.xoffHeld)
@@ -90,7 +92,7 @@ void emptyQueue() {
 // RTS up, unless the receive ring holds it down: a line without a modem
 // stops taking the caller's bytes while it is low, and a byte taken then
 // would be one too many for the ring.
-void raiseRts() {
+[[gnu::always_inline]] inline void raiseRts() {
   writeRegister(mcrReg, doorState.rtsHeld ? mcrDtrOut2 : mcrDtrRtsOut2);
 }
 
@@ -141,6 +143,15 @@ void takeByte() {
   raiseRts();
 }
 
+// The line status with RTS raised first, as uartLineStatus gives it; inline
+// for the burst, which asks before every byte.
+[[gnu::always_inline]] inline uint16_t lineStatusNow() {
+  if (doorState.uartBase == 0) return lineFine;  // no UART was chosen
+  raiseRts();
+  doorState.dtrState = 1;
+  return lineStatusOf(readMsr());
+}
+
 // Up to txBurst bytes into the transmitter, in interrupt context.
 void sendBurst() {
   if (doorState.xoffHeld || doorState.uart.txCount == 0) {
@@ -148,13 +159,19 @@ void sendBurst() {
     doorState.txActive = 0;
     return;
   }
+  // Nothing else runs while the handler does: the queue's indexes stay in
+  // registers across the port accesses, and are stored after each byte.
+  const uint16_t burst = doorState.txBurst;
+  uint16_t tail = doorState.uart.txTail, count = doorState.uart.txCount;
   uint16_t sent = 0;
-  while (sent < doorState.txBurst && doorState.uart.txCount > 0) {
-    if (uartLineStatus() & lineCtsLow) break;
-    writeRegister(dataReg, doorState.uart.tx[doorState.uart.txTail]);
-    doorState.uart.txTail = uint16_t((doorState.uart.txTail + 1) % txSize);
-    --doorState.uart.txCount;
+  while (sent < burst && count > 0) {
+    if (lineStatusNow() & lineCtsLow) break;
+    writeRegister(dataReg, doorState.uart.tx[tail]);
+    tail = uint16_t((tail + 1) % txSize);
+    --count;
     ++sent;
+    doorState.uart.txTail = tail;
+    doorState.uart.txCount = count;
   }
   doorState.txActive = 1;
   if (sent < doorState.txBurst) {
@@ -281,10 +298,12 @@ size_t queueText(const char* text) {
     uint16_t head = doorState.uart.txHead;
     size_t run = head < lastSlot ? size_t(lastSlot - head) : 1;
     run = std::min(run, size_t(queueRoom - doorState.uart.txCount));
-    size_t start = n;
-    for (; n - start < run && text[n] != 0; ++n) doorState.uart.tx[head++] = uint8_t(text[n]);
-    doorState.uart.txHead = uint16_t(head % txSize);
-    doorState.uart.txCount = uint16_t(doorState.uart.txCount + (n - start));
+    const void* end = std::memchr(text + n, 0, run);
+    size_t length = end ? size_t(static_cast<const char*>(end) - (text + n)) : run;
+    std::memcpy(&doorState.uart.tx[head], text + n, length);
+    n += length;
+    doorState.uart.txHead = uint16_t((head + length) % txSize);
+    doorState.uart.txCount = uint16_t(doorState.uart.txCount + length);
   }
   return n;
 }
@@ -367,10 +386,7 @@ uint8_t uartCarrier() {
 }
 
 uint16_t uartLineStatus() {
-  if (doorState.uartBase == 0) return lineFine;  // no UART was chosen
-  raiseRts();
-  doorState.dtrState = 1;
-  return lineStatusOf(readMsr());
+  return lineStatusNow();
 }
 
 bool uartOpen() {

@@ -307,6 +307,44 @@ TEST_F(MachineTest, PortsReachTheirDevicesAndEmptyAddressesReadFF) {
   EXPECT_EQ(uart.reads.size(), 1u);
 }
 
+// A device's shortcuts answer for it only while they hold: the read while
+// its count stands, the write for the one value; a new mapping drops them.
+TEST_F(MachineTest, ShortcutsAnswerForTheirDeviceOnlyWhileTheyHold) {
+  FakeDevice uart, other;
+  m.mapPorts(0x2F8, 0x2FF, &uart);
+  EXPECT_EQ(m.shortcutAt(0x300, &uart), nullptr);
+  EXPECT_EQ(m.shortcutAt(0x2FE, &other), nullptr);
+  uint64_t count = 7;
+  pc::PortShortcut* msr = m.shortcutAt(0x2FE, &uart);
+  pc::PortShortcut* mcr = m.shortcutAt(0x2FC, &uart);
+  ASSERT_NE(msr, nullptr);
+  ASSERT_NE(mcr, nullptr);
+  *msr = {&count, 7, 0xB0, -1};
+  mcr->unchanged = 0x0B;
+
+  EXPECT_EQ(pc::inp(0x2FE), 0xB0);  // the count stands
+  pc::outp(0x2FC, 0x0B);            // the value it holds
+  EXPECT_TRUE(uart.reads.empty());
+  EXPECT_TRUE(uart.writes.empty());
+  ++count;
+  EXPECT_EQ(pc::inp(0x2FE), 0xFE);  // moved: the device answers
+  pc::outp(0x2FC, 0x09);
+  EXPECT_EQ(pc::inp(0x2FD), 0xFD);  // no shortcut at LSR
+  EXPECT_EQ(uart.reads, (std::vector<uint16_t>{0x2FE, 0x2FD}));
+  EXPECT_EQ(uart.writes, (std::vector<std::pair<uint16_t, uint8_t>>{{0x2FC, 0x09}}));
+
+  uint64_t before = m.mappings();
+  count = 7;
+  m.mapPorts(0x2FE, 0x2FE, &other);
+  EXPECT_NE(m.mappings(), before);
+  EXPECT_EQ(pc::inp(0x2FE), 0xFE);  // the new device's own answer
+  EXPECT_EQ(other.reads, std::vector<uint16_t>{0x2FE});
+  m.mapPorts(0x2F8, 0x2FF, &uart);
+  pc::outp(0x2FC, 0x0B);  // mapped afresh: no shortcut is left to drop it
+  EXPECT_EQ(uart.writes.back(), (std::pair<uint16_t, uint8_t>{0x2FC, 0x0B}));
+  m.mapPorts(0x2F8, 0x2FF, nullptr);
+}
+
 TEST_F(MachineTest, PortAccessTakesInterruptsButLeavesTheHostToService) {
   int events = 0, interrupts = 0;
   m.at(0, [&] { ++events; });
