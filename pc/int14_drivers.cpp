@@ -98,7 +98,9 @@ size_t held(const Port& port) {
   return port.toSend.size() - port.deferred;
 }
 
-bool lookStands(const Port& port) {
+// Inline everywhere, the quiet send included: as a call it would make that
+// send read the port again after it.
+[[gnu::always_inline]] inline bool lookStands(const Port& port) {
   return port.line->countsChanges() && port.line->changes() == port.look.changes;
 }
 
@@ -193,10 +195,12 @@ size_t deferRoom(const Port& port) {
 // The common send, on a line whose last answers still hold: the byte may
 // wait in the buffer, counted as gone, and uses up neither the buffer nor the
 // line's room, so nothing moves (deferRoom above 1, the buffer not filled).
-// The send then only queues the byte; the checks cheap to make go first.
-bool queuesQuietly(const Port& port) {
-  return !port.transmitterStopped && held(port) == 0 && port.toSend.room() > 1 &&
-         port.look.room > port.deferred + 1 && lookStands(port);
+// The send then only queues the byte. The line is looked at first, so that
+// what is read of the port after it holds for the answer too; inline, so
+// that the answer needs no second reading.
+[[gnu::always_inline]] inline bool queuesQuietly(const Port& port) {
+  return lookStands(port) && !port.transmitterStopped && held(port) == 0 &&
+         port.toSend.room() > 1 && port.look.room > port.deferred + 1;
 }
 
 void queueQuietly(Port& port, uint8_t byte) {
@@ -362,8 +366,11 @@ class FossilDriver final : public Int14Driver {
   // answers with the modem lines as the line last gave them.
   void send(Port& port, Registers& r) {
     if (queuesQuietly(port) && !inputWaiting(port, true)) {
-      queueQuietly(port, r.al());
+      // The byte waits counted as gone: the status after it is the status
+      // before it, worked out while nothing has been written.
+      uint8_t byte = r.al();
       r.ax = status(port, port.look.signals);
+      queueQuietly(port, byte);
       return;
     }
     transmit(port, r);
