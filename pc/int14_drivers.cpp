@@ -98,7 +98,9 @@ size_t held(const Port& port) {
   return port.toSend.size() - port.deferred;
 }
 
-bool lookStands(const Port& port) {
+// Inline everywhere, the quiet send included: as a call it would make that
+// send read the port again after it.
+[[gnu::always_inline]] inline bool lookStands(const Port& port) {
   return port.line->countsChanges() && port.line->changes() == port.look.changes;
 }
 
@@ -190,6 +192,22 @@ size_t deferRoom(const Port& port) {
   return deferRoom(port, lookStands(port));
 }
 
+// The common send, on a line whose last answers still hold: the byte may
+// wait in the buffer, counted as gone, and uses up neither the buffer nor the
+// line's room, so nothing moves (deferRoom above 1, the buffer not filled).
+// The send then only queues the byte. The line is looked at first, so that
+// what is read of the port after it holds for the answer too; inline, so
+// that the answer needs no second reading.
+[[gnu::always_inline]] inline bool queuesQuietly(const Port& port) {
+  return lookStands(port) && !port.transmitterStopped && held(port) == 0 &&
+         port.toSend.room() > 1 && port.look.room > port.deferred + 1;
+}
+
+void queueQuietly(Port& port, uint8_t byte) {
+  port.toSend.push(byte);
+  ++port.deferred;
+}
+
 // Queues a byte that may wait (room from deferRoom); the output goes to the
 // line once the line's room is used up, or the buffer is full.
 void queueDeferred(Port& port, uint8_t byte, size_t room) {
@@ -247,15 +265,21 @@ class Int14Driver : public HostSource {
     for (size_t n = 0; n < lines.size(); ++n) ports_[n].line = lines[n];
   }
 
-  // The int 14h entry: DX is the port.
+  // The int 14h entry of the driver of class Driver: DX is the port. 01h,
+  // the call made for every byte of output, goes straight to Driver::send,
+  // which moves the bytes itself; the other functions to the table.
+  template <class Driver>
   void call(Registers& r) {
     if (r.dx >= ports_.size() || !ports_[r.dx].line) {
       if (previous_) previous_(r);
       return;
     }
     Port& port = ports_[r.dx];
-    if (r.ah() != sendFunction) moveBytes(port);
-    answer(port, r);
+    if (r.ah() == sendFunction) {
+      static_cast<Driver*>(this)->send(port, r);
+      return;
+    }
+    callOther(port, r);
   }
 
   void addFds(std::vector<pollfd>& fds) override {
@@ -292,6 +316,7 @@ class Int14Driver : public HostSource {
   static constexpr uint8_t sendFunction = fossil::transmit;
   static_assert(digi::send == sendFunction);
 
+  // Every other function, through the driver's table.
   virtual void answer(Port& port, Registers& r) = 0;
 
   // Idles until ready() holds, moving bytes each time round; false when the
@@ -320,6 +345,11 @@ class Int14Driver : public HostSource {
   }
 
  private:
+  [[gnu::noinline]] void callOther(Port& port, Registers& r) {
+    moveBytes(port);
+    answer(port, r);
+  }
+
   Machine& machine_;
   Handler previous_;
   std::array<Port, 4> ports_;
@@ -329,22 +359,38 @@ class FossilDriver final : public Int14Driver {
  public:
   using Int14Driver::Int14Driver;
 
+  // 01h: queues AL, waiting for room. Nothing makes room while the
+  // transmitter is stopped, so that ends the wait too, with the byte not
+  // taken (AH bit 5 clear). While no input waits, a byte that may wait in
+  // the buffer does, and the status is as if it had gone: a quiet send
+  // answers with the modem lines as the line last gave them.
+  void send(Port& port, Registers& r) {
+    if (queuesQuietly(port) && !inputWaiting(port, true)) {
+      // The byte waits counted as gone: the status after it is the status
+      // before it, worked out while nothing has been written.
+      uint8_t byte = r.al();
+      r.ax = status(port, port.look.signals);
+      queueQuietly(port, byte);
+      return;
+    }
+    transmit(port, r);
+  }
+
  private:
   void answer(Port& port, Registers& r) override;
 
   // AH as function 03h reports it; AL with bit 3 always set.
-  static uint16_t status(Port& port) {
-    return uint16_t(lineStatus(port) << 8 | fossilAlwaysSet | modemStatus(port));
+  static uint16_t status(Port& port) { return status(port, modemStatus(port)); }
+  static uint16_t status(const Port& port, uint8_t modemLines) {
+    return uint16_t(lineStatus(port) << 8 | fossilAlwaysSet | modemLines);
   }
 
   // 00h: the speed stays as the BBS left it.
   void setSpeed(Port& port, Registers& r) { r.ax = status(port); }
 
-  // 01h: queues AL, waiting for room. Nothing makes room while the
-  // transmitter is stopped, so that ends the wait too, with the byte not
-  // taken (AH bit 5 clear). While no input waits, a byte that may wait in
-  // the buffer does, and the status is as if it had gone.
-  void transmit(Port& port, Registers& r) {
+  // The send that is not quiet; out of line, so that the quiet one needs no
+  // frame of its own.
+  [[gnu::noinline]] void transmit(Port& port, Registers& r) {
     bool stands = lookStands(port);
     size_t room = deferRoom(port, stands);
     if (room > 0 && !inputWaiting(port, stands)) {
@@ -415,7 +461,6 @@ class FossilDriver final : public Int14Driver {
 
 const Function<FossilDriver> FossilDriver::functions[] = {
     {fossil::setSpeed, &FossilDriver::setSpeed},
-    {fossil::transmit, &FossilDriver::transmit},
     {fossil::receive, &FossilDriver::receive},
     {fossil::status, &FossilDriver::readStatus},
     {fossil::initialise, &FossilDriver::initialise},
@@ -438,13 +483,24 @@ class DigiDriver final : public Int14Driver {
  public:
   using Int14Driver::Int14Driver;
 
- private:
-  void answer(Port& port, Registers& r) override;
-
   // 01h: queues AL at once or times out (AH bit 7) while the buffer is
   // full once the line has taken what it could. A byte that may wait in the
   // buffer does.
   void send(Port& port, Registers& r) {
+    if (queuesQuietly(port)) {
+      queueQuietly(port, r.al());
+      r.setAh(0);
+      return;
+    }
+    sendOrTimeOut(port, r);
+  }
+
+ private:
+  void answer(Port& port, Registers& r) override;
+
+  // The send that is not quiet; out of line, so that the quiet one needs no
+  // frame of its own.
+  [[gnu::noinline]] void sendOrTimeOut(Port& port, Registers& r) {
     if (size_t room = deferRoom(port); room > 0) {
       queueDeferred(port, r.al(), room);
       r.setAh(0);
@@ -499,7 +555,6 @@ class DigiDriver final : public Int14Driver {
 };
 
 const Function<DigiDriver> DigiDriver::functions[] = {
-    {digi::send, &DigiDriver::send},
     {digi::receive, &DigiDriver::receive},
     {digi::status, &DigiDriver::readStatus},
     {digi::modemLines, &DigiDriver::readModemLines},
@@ -521,7 +576,7 @@ template <class Driver>
 void install(Machine& machine, std::array<Line*, 4> lines) {
   auto& driver = static_cast<Driver&>(machine.addResident(
       std::make_unique<Driver>(machine, lines, machine.getVector(serialVector))));
-  machine.setVector(serialVector, [&driver](Registers& r) { driver.call(r); });
+  machine.setVector(serialVector, [&driver](Registers& r) { driver.template call<Driver>(r); });
 }
 
 }  // namespace

@@ -122,19 +122,8 @@ void Machine::setVector(uint8_t n, Handler h) {
   vectors_[n] = h ? std::make_shared<const Handler>(std::move(h)) : nullptr;
 }
 
-// A handler may replace its own vector while it runs: setVector keeps it
-// until the calls are over, however they end.
-void Machine::intr(uint8_t n, Registers& r) {
-  const Handler* handler = vectors_[n].get();
-  if (!handler || !*handler) return;
-  struct Call {
-    Machine& m;
-    explicit Call(Machine& machine) : m(machine) { ++m.callDepth_; }
-    ~Call() {
-      if (--m.callDepth_ == 0 && !m.replaced_.empty()) m.replaced_.clear();
-    }
-  } call{*this};
-  (*handler)(r);
+void Machine::releaseReplaced() {
+  replaced_.clear();
 }
 
 uint8_t Machine::readOther(uint16_t port) {

@@ -120,7 +120,17 @@ class Machine {
   // Vector table.
   Handler getVector(uint8_t n) const { return vectors_[n] ? *vectors_[n] : Handler{}; }
   void setVector(uint8_t n, Handler h);
-  void intr(uint8_t n, Registers& r);
+  // A handler may replace its own vector while it runs: setVector keeps it
+  // until the calls are over, however they end. The table holds no empty
+  // handler (setVector leaves none). The door makes a call for every byte
+  // it sends through a driver, so a call is inline: a count up, the call
+  // and a count down.
+  void intr(uint8_t n, Registers& r) {
+    const Handler* handler = vectors_[n].get();
+    if (!handler) return;
+    CallRunning running(*this);
+    (*handler)(r);
+  }
 
   // I/O ports; an address without a device reads FFh. A port access is a
   // service point.
@@ -238,6 +248,17 @@ class Machine {
   std::array<std::shared_ptr<const Handler>, 256> vectors_;
   std::vector<std::shared_ptr<const Handler>> replaced_;
   int callDepth_ = 0;  // int calls running
+  struct CallRunning {
+    Machine& m;
+    explicit CallRunning(Machine& machine) : m(machine) { ++m.callDepth_; }
+    ~CallRunning() {
+      if (--m.callDepth_ == 0 && !m.replaced_.empty()) m.releaseReplaced();
+    }
+    CallRunning(const CallRunning&) = delete;
+    CallRunning& operator=(const CallRunning&) = delete;
+  };
+  // Lets go of the replaced handlers once no call runs; out of line.
+  [[gnu::noinline]] void releaseReplaced();
   struct PortRange {
     uint16_t first, last;
     PortDevice* device;

@@ -34,6 +34,16 @@ bool fossil() {
   return doorState.portMode == PortMode::fossilMode;
 }
 
+// 01h with the byte in AL: its AH. A text's bytes go one such call each, on
+// the machine driverSendString looked up once.
+uint8_t sendCall(pc::Machine& machine, uint8_t byte) {
+  pc::Registers r;
+  r.ax = uint16_t(fossilSend << 8 | byte);
+  r.dx = callerInfo.portNumber;
+  machine.intr(pc::serialVector, r);
+  return r.ah();
+}
+
 }  // namespace
 
 uint16_t int14(uint16_t ax, uint16_t dx, pc::Registers* out) {
@@ -58,14 +68,15 @@ void driverSendByte(uint8_t byte) {
 }
 
 void driverSendString(const char* text) {
+  pc::Machine& machine = pc::machine();
   if (fossil()) {
-    for (const char* p = text; *p; ++p) driverCall(fossilSend, uint8_t(*p));
+    for (const char* p = text; *p; ++p) sendCall(machine, uint8_t(*p));
     return;
   }
   for (const char* p = text; *p; ++p) {
     // The "DIGI" driver times out while its buffer is full: the same byte
     // again, after a pause, until it is taken or the door must end.
-    while ((driverCall(fossilSend, uint8_t(*p)) >> 8) & digiTimeOut) {
+    while (sendCall(machine, uint8_t(*p)) & digiTimeOut) {
       if (doorState.doorExit) return;
       pc::idle();
     }

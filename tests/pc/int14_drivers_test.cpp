@@ -66,13 +66,16 @@ std::string filler(size_t n) {
 }
 
 // A line like the host's: the caller's bytes arrive and its room comes back
-// only at its service, and it counts the changes of what it answers.
+// only at its service, and it counts the changes of what it answers (unless
+// told not to, so that a driver asks it again at every look).
 class ServicedLine final : public pc::Line {
  public:
   static constexpr size_t roomPerService = 64;
 
-  ServicedLine() { countChanges(true); }
+  explicit ServicedLine(bool counts = true) { countChanges(counts); }
   void callerSends(std::string_view bytes) { arriving_ += bytes; }
+  // The room each service gives from now on: a caller who reads slowly.
+  void setRoomPerService(size_t room) { refill_ = room; }
   void setCarrier(bool on) {
     carrier_ = on;
     changed();
@@ -103,19 +106,21 @@ class ServicedLine final : public pc::Line {
   void addFds(std::vector<pollfd>&) override {}
   void service() override {
     input_ += std::exchange(arriving_, {});
-    room_ = roomPerService;
+    room_ = refill_;
     changed();
   }
 
  private:
   std::string arriving_, input_, sent_;
-  size_t room_ = roomPerService;
+  size_t room_ = roomPerService, refill_ = roomPerService;
   bool carrier_ = true;
 };
 
 // A machine with a serviced line on port 0 of a driver.
 struct ServicedRig {
-  explicit ServicedRig(Install install) { install(machine, {&line, nullptr, nullptr, nullptr}); }
+  explicit ServicedRig(Install install, bool countsChanges = true) : line(countsChanges) {
+    install(machine, {&line, nullptr, nullptr, nullptr});
+  }
   pc::Registers call(uint16_t ax) {
     pc::Registers r;
     r.ax = ax;
@@ -388,6 +393,156 @@ TEST(FossilAndDigiDrivers, AnswersFollowTheCarrierBetweenSends) {
     rig.send("cd");
     rig.line.setCarrier(false);
     EXPECT_EQ(rig.call(call.ax).al() & dcd, 0);
+  }
+}
+
+// One step of a script that a driver is put through.
+enum class Op {
+  send,     // value filler bytes, each with function 01h
+  call,     // AX value
+  type,     // the caller types bytes; they arrive at the line's service
+  service,  // a service point
+  idle,
+  carrier,  // on when value is 1
+  refill,   // the line's room at each service from now on
+};
+struct Step {
+  Op op;
+  uint16_t value = 0;
+  std::string bytes = {};
+};
+
+// Every answer and how much the line had at each step's end.
+std::vector<std::string> runScript(Install install, bool countsChanges,
+                                   const std::vector<Step>& script) {
+  ServicedRig rig(install, countsChanges);
+  std::vector<std::string> seen;
+  auto answer = [&](uint16_t ax) {
+    pc::Registers r = rig.call(ax);
+    seen.push_back(std::to_string(ax) + " -> " + std::to_string(r.ax) + " " + std::to_string(r.bx));
+  };
+  for (const Step& step : script) {
+    switch (step.op) {
+      case Op::send:
+        for (char c : filler(step.value)) answer(uint16_t(0x0100 | uint8_t(c)));
+        break;
+      case Op::call:
+        answer(step.value);
+        break;
+      case Op::type:
+        rig.line.callerSends(step.bytes);
+        break;
+      case Op::service:
+        rig.machine.service();
+        break;
+      case Op::idle:
+        rig.machine.idle();
+        break;
+      case Op::carrier:
+        rig.line.setCarrier(step.value == 1);
+        break;
+      case Op::refill:
+        rig.line.setRoomPerService(step.value);
+        break;
+    }
+    seen.push_back("sent " + rig.line.sent());
+  }
+  return seen;
+}
+
+// A line that counts its changes lets a driver answer from what the line last
+// said while nothing moved; one that does not is asked again at every look.
+// Whatever the line does, both get the same answers and the same bytes.
+TEST(FossilAndDigiDrivers, ALineThatCountsItsChangesGetsWhatOneAskedEachTimeGets) {
+  const std::string breakKey = "\x0B";
+  struct Script {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Script scripts[] = {
+      {"a caller who reads",
+       {{Op::send, 700},
+        {Op::service},
+        {Op::call, 0x0300},
+        {Op::send, 64},
+        {Op::send, 1},
+        {Op::idle},
+        {Op::call, 0x0300}}},
+      {"a caller who reads slowly",
+       {{Op::refill, 5},
+        {Op::send, 600},
+        {Op::call, 0x0300},
+        {Op::idle},
+        {Op::call, 0x0300},
+        {Op::send, 3}}},
+      {"a line with more room than the buffer",
+       {{Op::refill, 1000}, {Op::service}, {Op::send, 600}, {Op::call, 0x0300}, {Op::send, 300}}},
+      {"the caller types while the output flows",
+       {{Op::send, 40},
+        {Op::type, 0, "hi"},
+        {Op::send, 40},
+        {Op::service},
+        {Op::send, 40},
+        {Op::call, 0x0200},
+        {Op::send, 40},
+        {Op::call, 0x0300},
+        {Op::type, 0, filler(300)},
+        {Op::service},
+        {Op::call, 0x0200},
+        {Op::send, 30},
+        {Op::call, 0x0A00},
+        {Op::call, 0x0C00},
+        {Op::send, 30},
+        {Op::call, 0x0300}}},
+      {"a break with checking on",
+       {{Op::call, 0x1001},
+        {Op::send, 100},
+        {Op::type, 0, breakKey},
+        {Op::send, 10},
+        {Op::service},
+        {Op::send, 10},
+        {Op::call, 0x1000},
+        {Op::call, 0x1002},
+        {Op::send, 300},
+        {Op::call, 0x0300},
+        {Op::call, 0x1001},
+        {Op::send, 20},
+        {Op::service},
+        {Op::call, 0x0300}}},
+      {"the carrier goes and comes back",
+       {{Op::send, 100},
+        {Op::carrier, 0},
+        {Op::send, 100},
+        {Op::call, 0x0300},
+        {Op::call, 0x0500},
+        {Op::idle},
+        {Op::carrier, 1},
+        {Op::send, 10},
+        {Op::call, 0x0300}}},
+      {"purges, DTR and the closing drain",
+       {{Op::send, 70},
+        {Op::call, 0x0900},
+        {Op::send, 5},
+        {Op::call, 0x0600},
+        {Op::call, 0x0B00},
+        {Op::send, 5},
+        {Op::call, 0x1300},
+        {Op::call, 0x0601},
+        {Op::send, 3},
+        {Op::call, 0x1200},
+        {Op::call, 0x0800},
+        {Op::call, 0x1200}}},
+  };
+  for (const Driver& driver : drivers) {
+    for (const Script& script : scripts) {
+      SCOPED_TRACE(std::string(driver.name) + ", " + script.name);
+      std::vector<std::string> counted = runScript(driver.install, true, script.steps);
+      std::vector<std::string> asked = runScript(driver.install, false, script.steps);
+      ASSERT_EQ(counted.size(), asked.size());
+      auto [first, other] = std::mismatch(counted.begin(), counted.end(), asked.begin());
+      EXPECT_EQ(first, counted.end())
+          << "entry " << (first - counted.begin()) << ": " << *first << " against " << *other;
+    }
   }
 }
 

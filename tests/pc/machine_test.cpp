@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -420,6 +421,32 @@ TEST_F(MachineTest, AHandlerMayUnhookItselfWhileItRuns) {
   pc::intr(0x10, r);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(m.video().rowText(0).substr(0, 2), "AA");
+}
+
+// A handler that a call nested in it replaces keeps what it holds until the
+// outer call returns, and lets go of it then; so does a handler replaced
+// inside an exception's way out.
+TEST_F(MachineTest, AReplacedHandlerLivesUntilTheOuterCallReturns) {
+  for (bool throws : {false, true}) {
+    SCOPED_TRACE(throws);
+    auto held = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = held;
+    bool aliveAfterNested = false;
+    pc::setVector(0x60, [held = std::move(held), &aliveAfterNested, throws](pc::Registers& r) {
+      pc::intr(0x61, r);
+      aliveAfterNested = *held == 7;
+      if (throws) throw 1;
+    });
+    pc::setVector(0x61, [](pc::Registers&) { pc::setVector(0x60, nullptr); });
+    pc::Registers r;
+    if (throws) {
+      EXPECT_ANY_THROW(pc::intr(0x60, r));
+    } else {
+      pc::intr(0x60, r);
+    }
+    EXPECT_TRUE(aliveAfterNested);
+    EXPECT_TRUE(watch.expired());
+  }
 }
 
 class FakeSource : public pc::HostSource {
