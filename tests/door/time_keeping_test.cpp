@@ -99,7 +99,7 @@ TEST(ClockMinutes, HoursAndMinutesOfTheText) {
 // as a number, spaces before it and anything after its digits ignored.
 TEST(ClockMinutes, TextsOffTheUsualFormReadFieldByField) {
   const std::pair<const char*, uint16_t> cases[] = {
-      {" 9:30", 570}, {"7:05", 425}, {"12:3", 723}, {"1x:45", 105},
+      {" 9:30", 570}, {"7:05", 425}, {"12:3", 723},   {"1x:45", 105},
       {"12-30", 750}, {"ab:cd", 0},  {"99:99", 6039},
   };
   for (const auto& [text, minutes] : cases) EXPECT_EQ(door::clockMinutes(text), minutes) << text;
