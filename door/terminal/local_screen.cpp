@@ -16,12 +16,17 @@ constexpr uint8_t lf = 0x0A, cr = 0x0D;
 // What the window hooks scroll in.
 constexpr uint8_t blankAttribute = 0x07;
 
-void video(uint8_t service, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint8_t al = 0) {
+pc::Registers videoCall(uint8_t service, uint16_t bx, uint16_t cx, uint16_t dx, uint8_t al) {
   pc::Registers r;
   r.ax = uint16_t(service << 8 | al);
   r.bx = bx;
   r.cx = cx;
   r.dx = dx;
+  return r;
+}
+
+void video(uint8_t service, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint8_t al = 0) {
+  pc::Registers r = videoCall(service, bx, cx, dx, al);
   pc::intr(0x10, r);
 }
 
@@ -91,11 +96,7 @@ size_t writeDirect(const uint8_t* text, size_t length, uint8_t attr) {
 // A BIOS video service on the adapter itself, as the door's video hook
 // passes it on while it is alone.
 void adapter(uint8_t service, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint8_t al = 0) {
-  pc::Registers r;
-  r.ax = uint16_t(service << 8 | al);
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
+  pc::Registers r = videoCall(service, bx, cx, dx, al);
   pc::machine().video().service(r);
 }
 
