@@ -4,6 +4,8 @@
 #include "pc/video.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace pc {
 namespace {
@@ -39,7 +41,7 @@ void Video::service(Registers& r) {
       scrollUp(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
       break;
     case readCharAndAttribute:
-      r.ax = uint16_t(cells_[row_][column_].attr << 8 | cells_[row_][column_].ch);
+      r.ax = uint16_t(line(row_)[column_].attr << 8 | line(row_)[column_].ch);
       break;
     case writeCharAndAttribute:
       writeCells(r.al(), r.bl(), r.cx);
@@ -55,7 +57,7 @@ void Video::service(Registers& r) {
 std::string Video::rowText(int row) const {
   std::string text;
   text.reserve(columns);
-  for (const Cell& c : cells_[row]) text.push_back(char(c.ch));
+  for (int column = 0; column < columns; ++column) text.push_back(char(line(row)[column].ch));
   return text;
 }
 
@@ -65,6 +67,26 @@ void Video::setCursor(int row, int column) {
   if (row == row_ && column == column_) return;
   row_ = row;
   column_ = column;
+  ++generation_;
+}
+
+void Video::putAndAdvance(const uint8_t* text, size_t n, uint8_t attr) {
+  Cell* cell = line(row_) + column_;
+  // Sixteen cells at a time are made as bytes apart from the screen and
+  // copied on, which the compiler turns into a few vector instructions.
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+  constexpr size_t chunk = 16;
+  size_t i = 0;
+  for (; i + chunk <= n; i += chunk) {
+    uint8_t made[chunk * sizeof(Cell)];
+    for (size_t j = 0; j < chunk; ++j) {
+      made[2 * j] = text[i + j];
+      made[2 * j + 1] = attr;
+    }
+    std::memcpy(cell + i, made, sizeof made);
+  }
+  for (; i < n; ++i) cell[i] = Cell{text[i], attr};
+  column_ += int(n);
   ++generation_;
 }
 
@@ -78,20 +100,17 @@ void Video::scrollUp(int lines, uint8_t attr, int top, int left, int bottom, int
   int height = bottom - top + 1;
   if (lines == 0 || lines > height) lines = height;
   int width = right - left + 1;
-  static_assert(sizeof(cells_) == sizeof(Cell) * rows * columns);
-  if (width == columns) {  // whole rows lie one after another
-    auto kept = size_t(height - lines) * columns;
-    Cell* first = cells_[top].data();
-    std::copy_n(first + size_t(lines) * columns, kept, first);
-    std::fill_n(first + kept, size_t(lines) * columns, Cell{' ', attr});
+  if (width == columns) {  // whole rows: their places move
+    std::rotate(rowAt_.begin() + top, rowAt_.begin() + top + lines, rowAt_.begin() + bottom + 1);
+    for (int row = bottom - lines + 1; row <= bottom; ++row) blankRow(row, attr);
     ++generation_;
     return;
   }
   for (int row = top; row <= bottom; ++row) {
     int from = row + lines;
-    Cell* to = cells_[row].data() + left;
+    Cell* to = line(row) + left;
     if (from <= bottom) {
-      std::copy_n(cells_[from].data() + left, width, to);
+      std::copy_n(line(from) + left, width, to);
     } else {
       std::fill_n(to, width, Cell{' ', attr});
     }
@@ -99,12 +118,17 @@ void Video::scrollUp(int lines, uint8_t attr, int top, int left, int bottom, int
   ++generation_;
 }
 
+// Fills a whole row with blanks of the attribute.
+void Video::blankRow(int row, uint8_t attr) {
+  std::fill_n(line(row), columns, Cell{' ', attr});
+}
+
 // Writes count copies from the cursor on, along the row and on into the
 // following rows, up to the end of the screen; the cursor stays.
 void Video::writeCells(uint8_t ch, uint8_t attr, int count) {
   int last = std::min(row_ * columns + column_ + count, rows * columns);
   for (int index = row_ * columns + column_; index < last; ++index) {
-    cells_[index / columns][index % columns] = Cell{ch, attr};
+    line(index / columns)[index % columns] = Cell{ch, attr};
   }
   if (count > 0) ++generation_;
 }
@@ -126,7 +150,7 @@ void Video::teletype(uint8_t ch) {
     case lf:
       break;
     default:
-      cells_[row_][column_].ch = ch;
+      line(row_)[column_].ch = ch;
       ++generation_;
       if (column_ < lastColumn) {
         setCursor(row_, column_ + 1);
@@ -139,7 +163,7 @@ void Video::teletype(uint8_t ch) {
     setCursor(row_ + 1, column_);
     return;
   }
-  scrollUp(1, cells_[row_][column_].attr, 0, 0, lastRow, lastColumn);
+  scrollUp(1, line(row_)[column_].attr, 0, 0, lastRow, lastColumn);
 }
 
 }  // namespace pc

@@ -29,7 +29,7 @@ class Video {
   void service(Registers& r);
 
   // Cells and cursor, 0-based.
-  const Cell& cell(int row, int column) const { return cells_[row][column]; }
+  const Cell& cell(int row, int column) const { return line(row)[column]; }
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
   // The characters of one row (0-based), as bytes.
@@ -41,12 +41,7 @@ class Video {
   // What service 09h with a count of 1 and then service 02h to the next
   // column do for each character, for characters that end short of the
   // last column.
-  void putAndAdvance(const uint8_t* text, size_t n, uint8_t attr) {
-    Cell* cell = cells_[row_].data() + column_;
-    for (size_t i = 0; i < n; ++i) cell[i] = Cell{text[i], attr};
-    column_ += int(n);
-    ++generation_;
-  }
+  void putAndAdvance(const uint8_t* text, size_t n, uint8_t attr);
 
   // Called for a teletype BEL.
   void setBell(std::function<void()> bell) { bell_ = std::move(bell); }
@@ -56,8 +51,19 @@ class Video {
   void scrollUp(int lines, uint8_t attr, int top, int left, int bottom, int right);
   void writeCells(uint8_t ch, uint8_t attr, int count);
   void teletype(uint8_t ch);
+  void blankRow(int row, uint8_t attr);
+  // The cells of a screen row.
+  Cell* line(int row) { return cells_[rowAt_[row]].data(); }
+  const Cell* line(int row) const { return cells_[rowAt_[row]].data(); }
 
   std::array<std::array<Cell, columns>, rows> cells_{};
+  // Which row of cells_ each screen row shows, so that a scroll of whole
+  // rows moves these numbers, not the cells.
+  std::array<uint8_t, rows> rowAt_ = [] {
+    std::array<uint8_t, rows> order{};
+    for (int row = 0; row < rows; ++row) order[row] = uint8_t(row);
+    return order;
+  }();
   int row_ = 0;
   int column_ = 0;
   uint64_t generation_ = 0;

@@ -53,11 +53,22 @@ int dayModulo(int minutes) {
   return minutes < 0 ? minutes + kMinutesPerDay : minutes;
 }
 
+// DOS time into the text; the minutes since midnight that clockMinutes
+// would read back from it.
+uint16_t readClockMinutes(char* text) {
+  const pc::Registers r = callDos(kGetTime);
+  putThreeFields(text, r.ch(), r.cl(), r.dh(), ':');
+  return uint16_t(r.ch() % 100 * 60 + r.cl() % 100);
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 }  // namespace
 
 void readClock(char* text) {
-  const pc::Registers r = callDos(kGetTime);
-  putThreeFields(text, r.ch(), r.cl(), r.dh(), ':');
+  readClockMinutes(text);
 }
 
 void readDate(char* text) {
@@ -67,6 +78,12 @@ void readDate(char* text) {
 }
 
 uint16_t clockMinutes(const char* text) {
+  // The usual HH:MM, read at once; never a byte past the text's end.
+  if (isDigit(text[0]) && isDigit(text[1]) && text[2] == ':' && isDigit(text[3]) &&
+      isDigit(text[4])) {
+    return uint16_t(((text[0] - '0') * 10 + text[1] - '0') * 60 + (text[3] - '0') * 10 + text[4] -
+                    '0');
+  }
   // The fields at 0-1 and 3-4, never read past the text's end.
   const std::string_view t(text, strnlen(text, 5));
   const std::string_view hours = t.substr(0, 2);
@@ -79,9 +96,8 @@ void waitSeconds(unsigned n) {
 }
 
 uint16_t minutesSinceStart() {
-  readClock(callerInfo.clockText);
-  return uint16_t(
-      dayModulo(clockMinutes(callerInfo.clockText) - clockMinutes(callerInfo.startTime)));
+  const uint16_t now = readClockMinutes(callerInfo.clockText);
+  return uint16_t(dayModulo(now - clockMinutes(callerInfo.startTime)));
 }
 
 int16_t minutesLeftNow() {

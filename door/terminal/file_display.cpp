@@ -80,10 +80,19 @@ Step showByte(Display& d, uint8_t byte, bool blockEnds) {
   return Step::nextByte;
 }
 
-// A plain byte: one that showByte would only add to the piece and count as
-// a column.
-bool plain(uint8_t byte) {
-  return byte != '\t' && byte != 26 && byte != '\n';
+// The bytes that showByte does more with than add to the piece and count
+// as a column: the tab, the end-of-file mark and the line feed.
+constexpr uint8_t stopBytes[] = {'\t', 26, '\n'};
+
+// How many of the first n bytes are plain: those before the first stop
+// byte, each found with memchr, which looks at many bytes at a time.
+long plainRun(const uint8_t* bytes, long n) {
+  for (uint8_t stop : stopBytes) {
+    if (const void* at = std::memchr(bytes, stop, size_t(n))) {
+      n = static_cast<const uint8_t*>(at) - bytes;
+    }
+  }
+  return n;
 }
 
 // How many of the bytes from i on showByte would only gather: plain bytes
@@ -96,9 +105,9 @@ long gatherPlain(Display& d, const uint8_t* block, long i, long count) {
   // piece's end.
   long n =
       std::min({count - 1 - i, long(lineWidthLimit - d.columns), long(pieceLimit - 1 - d.fill)});
-  long taken = 0;
-  while (taken < n && plain(block[i + taken])) ++taken;
-  if (taken <= 0) return 0;
+  if (n <= 0) return 0;
+  long taken = plainRun(block + i, n);
+  if (taken == 0) return 0;
   std::memcpy(d.piece + d.fill, block + i, size_t(taken));
   d.fill += int(taken);
   d.gathered += int(taken);

@@ -339,3 +339,114 @@ TEST_F(LocalScreenTest, TextLeavesTheSameScreenWhetherOrNotAnotherHookWatches) {
     EXPECT_EQ(doorState.localAttribute, watchedAttribute);
   }
 }
+
+namespace {
+
+// All that the local mirror leaves behind after some ANSI text.
+struct Mirror {
+  std::vector<pc::Cell> cells;
+  int row, column;  // 0-based
+  uint8_t localAttribute, consoleAttribute;
+  bool consoleInText;
+  uint8_t windowBottom, lastClampedRow;
+};
+
+struct EchoCase {
+  std::string name;
+  int row, column;  // 0-based start, set on the adapter itself
+  bool fullWindow;  // the window opened to the status rows, as while they are drawn
+  std::string text;
+};
+
+// The table: runs, CR and LF at every column on a row inside the window and
+// on the window's last row, wraps at the last column, the status rows'
+// window, a cursor below the window, escape sequences and controls.
+std::vector<EchoCase> echoCases() {
+  std::vector<EchoCase> cases;
+  for (int column = 0; column < pc::Video::columns; ++column) {
+    std::string run(size_t(column), 'r');
+    cases.push_back({"line ends at column " + std::to_string(column) + ", row 6", 5, 0, false,
+                     run + "\r\n" + run + "\n\r" + run + "\n\n" + run + "\r\r"});
+    cases.push_back({"line ends at column " + std::to_string(column) + ", window bottom", 22, 0,
+                     false, run + "\r\n" + run + "\n\r" + run + "\n\n" + run + "\r\r"});
+    cases.push_back({"text from column " + std::to_string(column), 22, column, false,
+                     "abc\r\ndef" + run + "\n"});
+  }
+  const std::string line(72, 'L');
+  std::string page;
+  for (int i = 0; i < 30; ++i) page += line + "\r\n";
+  cases.push_back({"a file's lines scroll the window", 18, 0, false, page});
+  cases.push_back({"a file's lines with the status rows' window", 20, 0, true, page});
+  cases.push_back({"wrap on the window's last row", 22, 70, false, std::string(30, 'w')});
+  cases.push_back({"wrap higher up", 4, 0, false, std::string(200, 'w') + "\r\n"});
+  cases.push_back({"a full row then a line end", 22, 0, false, std::string(80, 'f') + "\r\nz"});
+  cases.push_back({"wrap on the screen's last row", 24, 75, true, std::string(12, 'w')});
+  cases.push_back({"one character in the last column", 9, 79, false, "\033[1;35mq\r\n"});
+  cases.push_back({"below the window", 23, 5, false, "ab\r\ncd\ne"});
+  cases.push_back({"colours", 21, 0, false, "\033[1;31mred\033[0m\r\n\033[44mblue\r\n"});
+  cases.push_back({"escape then a line feed", 22, 3, false, "\033\nx\033[\ny\033[3\r\nz"});
+  cases.push_back({"moves and clears", 10, 10, false, "\033[25;1Hz\r\n\033[5;78Habcd\033[K\r\n"});
+  cases.push_back({"controls", 22, 40, false, "\a\b\t x\x01\x0C\x1Fy\b\b\r\n"});
+  cases.push_back({"high characters", 22, 76, false, "\xC9\xCD\xBB\xBA\xFF\r\n\x80"});
+  return cases;
+}
+
+}  // namespace
+
+// While the door's hooks are alone on int 10h and int 21h the mirror writes
+// ANSI text into the cells itself; the screen, the cursor, the attributes
+// and the window's state come out as when every byte goes through DOS, the
+// console's driver and the hooks, which it does while anybody else watches.
+TEST_F(LocalScreenTest, AnsiTextLeavesTheSameMirrorWhetherOrNotAnotherHookWatches) {
+  auto echo = [this](const EchoCase& c) {
+    door::localEchoAnsi("\033[0m\033[1;36m");
+    paintScreen();
+    doorState.localAttribute = 0x1E;
+    doorState.lastClampedRow = 0;
+    doorState.statusDrawing = c.fullWindow;
+    doorState.windowBottom = c.fullWindow ? 24 : 22;
+    pc::Registers place;
+    place.ax = 0x0200;
+    place.dx = uint16_t(c.row << 8 | c.column);
+    machine().video().service(place);
+    const size_t half = c.text.size() / 2;  // in two pieces, as a file is shown
+    door::localEchoAnsi(c.text.substr(0, half).c_str());
+    door::localEchoAnsi(c.text.substr(half).c_str());
+    const pc::Video& v = machine().video();
+    Mirror m{{},
+             v.cursorRow(),
+             v.cursorColumn(),
+             doorState.localAttribute,
+             machine().ansi().attribute(),
+             machine().ansi().inText(),
+             doorState.windowBottom,
+             doorState.lastClampedRow};
+    for (int r = 0; r < pc::Video::rows; ++r) {
+      for (int col = 0; col < pc::Video::columns; ++col) m.cells.push_back(v.cell(r, col));
+    }
+    doorState.statusDrawing = 0;
+    doorState.windowBottom = 22;
+    return m;
+  };
+  for (const EchoCase& c : echoCases()) {
+    SCOPED_TRACE(c.name);
+    pc::Handler door = pc::getVector(0x10);
+    pc::setVector(0x10, [&](pc::Registers& r) { door(r); });
+    ASSERT_FALSE(door::screenHooksAlone());
+    const Mirror watched = echo(c);
+    pc::setVector(0x10, door);
+    ASSERT_TRUE(door::screenHooksAlone());
+    const Mirror alone = echo(c);
+    for (size_t i = 0; i < alone.cells.size(); ++i) {
+      ASSERT_EQ(alone.cells[i], watched.cells[i])
+          << "row " << i / 80 + 1 << " column " << i % 80 + 1;
+    }
+    EXPECT_EQ(alone.row, watched.row);
+    EXPECT_EQ(alone.column, watched.column);
+    EXPECT_EQ(alone.localAttribute, watched.localAttribute);
+    EXPECT_EQ(alone.consoleAttribute, watched.consoleAttribute);
+    EXPECT_EQ(alone.consoleInText, watched.consoleInText);
+    EXPECT_EQ(alone.windowBottom, watched.windowBottom);
+    EXPECT_EQ(alone.lastClampedRow, watched.lastClampedRow);
+  }
+}

@@ -95,6 +95,16 @@ TEST(ClockMinutes, HoursAndMinutesOfTheText) {
   for (const auto& [text, minutes] : cases) EXPECT_EQ(door::clockMinutes(text), minutes) << text;
 }
 
+// Texts off the HH:MM form are read field by field: each two-column field
+// as a number, spaces before it and anything after its digits ignored.
+TEST(ClockMinutes, TextsOffTheUsualFormReadFieldByField) {
+  const std::pair<const char*, uint16_t> cases[] = {
+      {" 9:30", 570}, {"7:05", 425}, {"12:3", 723},   {"1x:45", 105},
+      {"12-30", 750}, {"ab:cd", 0},  {"99:99", 6039},
+  };
+  for (const auto& [text, minutes] : cases) EXPECT_EQ(door::clockMinutes(text), minutes) << text;
+}
+
 TEST_F(TimeKeepingTest, WaitSecondsMovesTheClock) {
   door::waitSeconds(90);
   EXPECT_EQ(clockNow(), "10:31:30");

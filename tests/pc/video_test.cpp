@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "tests/pc/fakes.h"
@@ -214,6 +215,66 @@ TEST_F(VideoTest, OtherServicesAreIgnored) {
   EXPECT_EQ(r.ax, 0x0F41);
   EXPECT_EQ(r.dx, 0x9ABC);
   EXPECT_EQ(video.generation(), before);
+}
+
+// A scroll of whole rows moves which row shows where rather than the cells;
+// every service after such scrolls finds each cell where the screen shows
+// it. A plain reference screen takes the same steps.
+TEST_F(VideoTest, ServicesAfterScrollsOfWholeRowsFindTheCellsWhereTheyShow) {
+  using Screen = std::array<std::array<pc::Cell, pc::Video::columns>, pc::Video::rows>;
+  Screen want{};
+  for (int row = 0; row < pc::Video::rows; ++row) want[row].fill({uint8_t('A' + row), 0x1F});
+  fillRows();
+  // What a scroll does to the reference screen.
+  auto wantScroll = [&](int lines, uint8_t attr, int top, int left, int bottom, int right) {
+    if (lines == 0 || lines > bottom - top + 1) lines = bottom - top + 1;  // a clear
+    for (int row = top; row <= bottom; ++row) {
+      for (int column = left; column <= right; ++column) {
+        want[row][column] = row + lines <= bottom ? want[row + lines][column] : pc::Cell{' ', attr};
+      }
+    }
+  };
+  auto scroll = [&](int lines, uint8_t attr, int top, int left, int bottom, int right) {
+    service(call(0x06, uint8_t(lines), uint16_t(attr << 8), uint16_t(top << 8 | left),
+                 uint16_t(bottom << 8 | right)));
+    wantScroll(lines, attr, top, left, bottom, right);
+  };
+  auto expectScreen = [&](const char* step) {
+    SCOPED_TRACE(step);
+    for (int row = 0; row < pc::Video::rows; ++row) {
+      for (int column = 0; column < pc::Video::columns; ++column) {
+        ASSERT_EQ(video.cell(row, column), want[row][column]) << row << "," << column;
+      }
+      std::string text;
+      for (const pc::Cell& c : want[row]) text.push_back(char(c.ch));
+      ASSERT_EQ(video.rowText(row), text) << row;
+    }
+  };
+  for (int i = 0; i < 3; ++i) scroll(1, 0x07, 0, 0, 22, 79);
+  expectScreen("the window above the status rows, three times");
+  scroll(2, 0x30, 5, 0, 24, 79);
+  expectScreen("two lines of rows 5 to 24");
+  moveTo(3, 50);
+  write('Q', 0x4E, 100);
+  for (int i = 0; i < 100; ++i) want[3 + (50 + i) / 80][(50 + i) % 80] = {'Q', 0x4E};
+  expectScreen("a write over two rows");
+  moveTo(10, 5);
+  const std::string run = "a run of forty characters written at once";
+  video.putAndAdvance(reinterpret_cast<const uint8_t*>(run.data()), run.size(), 0x2A);
+  for (size_t i = 0; i < run.size(); ++i) want[10][5 + i] = {uint8_t(run[i]), 0x2A};
+  expectCursor(10, 5 + int(run.size()));
+  expectScreen("a run");
+  scroll(1, 0x51, 2, 10, 12, 20);
+  expectScreen("part of rows 2 to 12");
+  moveTo(24, 7);
+  pc::Registers r = service(call(0x08));
+  EXPECT_EQ(r.ax, want[24][7].attr << 8 | want[24][7].ch);
+  const uint8_t attr = want[24][7].attr;
+  type("\n");
+  wantScroll(1, attr, 0, 0, 24, 79);
+  expectScreen("a line feed on the last row");
+  scroll(0, 0x07, 0, 0, 24, 79);
+  expectScreen("the whole screen cleared");
 }
 
 }  // namespace
