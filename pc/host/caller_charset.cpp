@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pc/cp437.h"
+#include "pc/host/byte_scan.h"
 
 namespace pc::host {
 namespace {
@@ -14,7 +15,6 @@ constexpr std::array<uint8_t, 4> clearScreen = {0x1B, '[', '2', 'J'};  // ED 2, 
 constexpr std::array<uint8_t, 3> cursorHome = {0x1B, '[', 'H'};        // CUP, ECMA-48 8.3.21
 constexpr uint8_t firstGlyph = 0x80;
 constexpr size_t glyphCount = 0x100 - firstGlyph;
-constexpr uint8_t escape = 0x1B;
 // Telnet sends byte 255 as two (IAC IAC, RFC 854).
 constexpr uint8_t telnetIac = 0xFF;
 
@@ -77,31 +77,32 @@ size_t CallerOutput::put(const uint8_t* bytes, size_t n, uint8_t* out, size_t sp
 }
 
 // Outside a clear, a byte that is not ESC leaves the match where it is, at
-// nothing, and goes out as put writes it.
+// nothing, and goes out as put writes it. The scans skip the bytes that go
+// out as they are, a word at a time.
 size_t CallerOutput::putPlain(const uint8_t* bytes, size_t n, uint8_t* out, size_t& space) const {
-  size_t count = 0;
   if (!utf8_) {
-    size_t most = std::min(n, space);
-    while (count < most && bytes[count] != escape && bytes[count] != telnetIac) ++count;
+    size_t count = findEscapeOrIac(bytes, std::min(n, space));
     std::memcpy(out, bytes, count);
     space -= count;
     return count;
   }
   const std::array<GlyphForm, glyphCount>& forms = glyphForms();
+  size_t count = 0;
   size_t length = 0;
-  for (; count < n && bytes[count] != escape; ++count) {
-    uint8_t byte = bytes[count];
-    if (byte < firstGlyph) {
-      if (space == 0) break;
-      out[length++] = byte;
-      --space;
-      continue;
-    }
-    const GlyphForm& form = forms[byte - firstGlyph];
+  while (count < n) {
+    size_t run = findEscapeOrHigh(bytes + count, std::min(n - count, space));
+    std::memcpy(out + length, bytes + count, run);
+    count += run;
+    length += run;
+    space -= run;
+    // What stopped the run: the end, an ESC, the space, or a glyph.
+    if (count == n || bytes[count] < firstGlyph) break;
+    const GlyphForm& form = forms[bytes[count] - firstGlyph];
     if (form.length > space) break;
     std::copy_n(form.bytes.begin(), form.length, out + length);
     length += form.length;
     space -= form.length;
+    ++count;
   }
   return count;
 }

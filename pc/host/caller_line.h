@@ -22,6 +22,7 @@
 
 #include "pc/host/caller_charset.h"
 #include "pc/host/position_report.h"
+#include "pc/host/stream_line.h"
 #include "pc/line.h"
 #include "pc/uart_registers.h"
 
@@ -74,6 +75,12 @@ class CallerLine final : public Line {
   void service() override;
 
  private:
+  // The caller's form of at most sendChunk of the door's bytes, made in a
+  // buffer of its own and sent to the line; how many door bytes went.
+  size_t sendThrough(const uint8_t* bytes, size_t n);
+  // The same, made straight in the output of a stream line that sends bytes
+  // as they are (see StreamLine::sendSpace), without the copy.
+  size_t sendStraight(const uint8_t* bytes, size_t n);
   // Counts a change when the line inside counted one.
   void follow();
   // Asks the caller's terminal, the first time the caller is there.
@@ -93,7 +100,8 @@ class CallerLine final : public Line {
   void keep(uint8_t byte);
 
   std::unique_ptr<Line> line_;
-  uint64_t lineChanges_ = 0;  // the line's count when last followed
+  StreamLine* straight_ = nullptr;  // line_, when sendStraight may use it
+  uint64_t lineChanges_ = 0;        // the line's count when last followed
   CallerCharset charset_;
   std::unique_ptr<AnswerWait> wait_;
   CallerOutput output_;

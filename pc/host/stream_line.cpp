@@ -103,6 +103,15 @@ size_t StreamLine::send(const uint8_t* bytes, size_t n) {
   return connected_ ? taken : n;
 }
 
+// What send does with bytes that fit: queued, and written if the output is
+// full. Once the connection is gone they go nowhere.
+void StreamLine::sendWritten(size_t n) {
+  if (!connected_) return;
+  output_.added(n);
+  changed();
+  if (room() < fullWithin) flush();
+}
+
 bool StreamLine::clearToSend() const {
   return !connected_ || output_.size() < outputBound;
 }
@@ -168,7 +177,7 @@ void StreamLine::keepInput(const uint8_t* bytes, size_t n) {
 }
 
 void StreamLine::queueOutput(const uint8_t* bytes, size_t n) {
-  output_.insert(output_.end(), bytes, bytes + n);
+  output_.append(bytes, n);
   changed();
 }
 
@@ -239,7 +248,7 @@ void StreamLine::flush() {
     }
   }
   if (done == 0) return;
-  output_.erase(output_.begin(), output_.begin() + long(done));
+  output_.drop(done);
   changed();
 }
 

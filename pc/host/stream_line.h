@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "pc/host/byte_queue.h"
 #include "pc/host/descriptor_mode.h"
 #include "pc/line.h"
 
@@ -59,6 +60,14 @@ class StreamLine : public Line {
   // latest; addFds asks to wait for room to write them, so that the machine
   // does not sleep on them.
   size_t send(const uint8_t* bytes, size_t n) override;
+  // A line in front that makes the bytes it sends (the caller's line, in the
+  // caller's character set) may make them straight in the output instead of
+  // copying them there, where the line sends bytes as they are (not telnet):
+  // sendSpace is where up to room() bytes and slack more may be written, and
+  // sendWritten sends the first n of them (n at most room()), as send would.
+  virtual bool sendsAsTheyAre() const { return true; }
+  uint8_t* sendSpace(size_t slack) { return output_.space(room() + slack); }
+  void sendWritten(size_t n);
   bool carrier() const override { return connected_; }
   // Falls while the output buffer is full: the host has not taken what was
   // sent (EAGAIN), and rises when it drains.
@@ -78,7 +87,8 @@ class StreamLine : public Line {
  protected:
   // Bytes from the host; a raw line keeps them as they came.
   virtual void decode(const uint8_t* bytes, size_t n) { keepInput(bytes, n); }
-  // Queues as much of the door's bytes as fits the output; how many.
+  // Queues as much of the door's bytes as fits the output; how many. A line
+  // whose encode changes the bytes does not send them as they are.
   virtual size_t encode(const uint8_t* bytes, size_t n);
   // How many bytes may be read from the host now.
   virtual size_t readLimit() const;
@@ -112,7 +122,7 @@ class StreamLine : public Line {
   std::optional<NonBlocking> outMode_;
   std::vector<uint8_t> input_;
   size_t inputTaken_ = 0;  // the door has read input_ up to here
-  std::vector<uint8_t> output_;
+  ByteQueue output_{outputBound};
   bool connected_ = true;
   bool dataTerminalReady_ = false;
   bool requestToSend_ = true;

@@ -23,6 +23,8 @@ class TelnetLine final : public StreamLine {
  public:
   // The negotiation goes out at once.
   explicit TelnetLine(StreamEnds ends);
+  // Byte 255 goes out doubled.
+  bool sendsAsTheyAre() const override { return false; }
 
  protected:
   void decode(const uint8_t* bytes, size_t n) override;
