@@ -76,16 +76,7 @@ size_t CallerOutput::put(const uint8_t* bytes, size_t n, uint8_t* out, size_t sp
   return count;
 }
 
-// Outside a clear, a byte that is not ESC leaves the match where it is, at
-// nothing, and goes out as put writes it. The scans skip the bytes that go
-// out as they are, a word at a time.
-size_t CallerOutput::putPlain(const uint8_t* bytes, size_t n, uint8_t* out, size_t& space) const {
-  if (!utf8_) {
-    size_t count = findEscapeOrIac(bytes, std::min(n, space));
-    std::memcpy(out, bytes, count);
-    space -= count;
-    return count;
-  }
+size_t CallerOutput::putPlainGlyphs(const uint8_t* bytes, size_t n, uint8_t* out, size_t& space) {
   const std::array<GlyphForm, glyphCount>& forms = glyphForms();
   size_t count = 0;
   size_t length = 0;

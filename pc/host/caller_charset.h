@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "pc/host/byte_scan.h"
 #include "pc/host/typed_text.h"
 
 namespace pc::host {
@@ -42,7 +44,18 @@ class CallerOutput {
   // From the start of bytes, the run that needs no look at a clear: bytes
   // other than ESC (and 255 in code page 437), as far as they fit in space;
   // how many, with their form written to out and its cost taken from space.
-  size_t putPlain(const uint8_t* bytes, size_t n, uint8_t* out, size_t& space) const;
+  // Outside a clear, a byte that is not ESC leaves the match where it is, at
+  // nothing, and goes out as put writes it. The scans skip the bytes that go
+  // out as they are, a word at a time.
+  size_t putPlain(const uint8_t* bytes, size_t n, uint8_t* out, size_t& space) const {
+    if (utf8_) return putPlainGlyphs(bytes, n, out, space);
+    size_t count = findEscapeOrIac(bytes, n < space ? n : space);
+    std::memcpy(out, bytes, count);
+    space -= count;
+    return count;
+  }
+  // The same in UTF-8, where the glyphs' forms need no look at a clear either.
+  static size_t putPlainGlyphs(const uint8_t* bytes, size_t n, uint8_t* out, size_t& space);
   // One byte, if its form fits in space; whether it did.
   bool putOne(uint8_t byte, uint8_t* out, size_t& space, size_t& written);
 

@@ -99,7 +99,7 @@ size_t CallerLine::sendThrough(const uint8_t* bytes, size_t n) {
 // that does not fit.
 size_t CallerLine::sendStraight(const uint8_t* bytes, size_t n) {
   size_t room = straight_->room();
-  uint8_t* out = straight_->sendSpace(CallerOutput::longestForm);
+  uint8_t* out = straight_->sendSpace(room + CallerOutput::longestForm);
   size_t used = 0;
   size_t count = output_.put(bytes, n, out, room, used);
   if (used > 0) straight_->sendWritten(used);

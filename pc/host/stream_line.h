@@ -63,10 +63,10 @@ class StreamLine : public Line {
   // A line in front that makes the bytes it sends (the caller's line, in the
   // caller's character set) may make them straight in the output instead of
   // copying them there, where the line sends bytes as they are (not telnet):
-  // sendSpace is where up to room() bytes and slack more may be written, and
+  // sendSpace is where n bytes may be written (room() and a few more), and
   // sendWritten sends the first n of them (n at most room()), as send would.
   virtual bool sendsAsTheyAre() const { return true; }
-  uint8_t* sendSpace(size_t slack) { return output_.space(room() + slack); }
+  uint8_t* sendSpace(size_t n) { return output_.space(n); }
   void sendWritten(size_t n);
   bool carrier() const override { return connected_; }
   // Falls while the output buffer is full: the host has not taken what was
