@@ -36,6 +36,16 @@ const std::array<GlyphForm, glyphCount>& glyphForms() {
   return forms;
 }
 
+// Doubles every byte 255 of the length bytes at out, in place, from the back,
+// to make doubled bytes; out has room for them.
+void doubleIacs(uint8_t* out, size_t length, size_t doubled) {
+  size_t to = doubled;
+  for (size_t from = length; from-- > 0;) {
+    out[--to] = out[from];
+    if (out[from] == telnetIac) out[--to] = telnetIac;
+  }
+}
+
 }  // namespace
 
 size_t CallerOutput::put(uint8_t byte, uint8_t* out) {
@@ -101,10 +111,12 @@ size_t CallerOutput::putPlainGlyphs(const uint8_t* bytes, size_t n, uint8_t* out
 bool CallerOutput::putOne(uint8_t byte, uint8_t* out, size_t& space, size_t& written) {
   CallerOutput next = *this;
   size_t length = next.put(byte, out);
-  size_t cost = length + size_t(std::count(out, out + length, telnetIac));
+  size_t iacs = size_t(std::count(out, out + length, telnetIac));
+  size_t cost = length + iacs;
   if (cost > space) return false;
+  if (doublesIac_ && iacs > 0) doubleIacs(out, length, cost);
   space -= cost;
-  written += length;
+  written += doublesIac_ ? cost : length;
   *this = next;
   return true;
 }

@@ -30,6 +30,9 @@ class CallerOutput {
   static constexpr size_t longestForm = 4;
 
   void setCharset(CallerCharset charset) { utf8_ = charset == CallerCharset::utf8; }
+  // For a telnet line written straight (see StreamLine::sendSpace): the form
+  // as it goes on the wire, every byte 255 in it doubled.
+  void setDoublesIac(bool on) { doublesIac_ = on; }
   // Writes the caller's form of a byte to out, which has room for the
   // longest; how many bytes it took.
   size_t put(uint8_t byte, uint8_t* out);
@@ -37,15 +40,15 @@ class CallerOutput {
   // line's, where a byte 255 costs two (telnet doubles it) and a byte's form
   // goes whole or not at all, written to out, which has room for the longest
   // form of each of the n; how many bytes it took, and in written the form's
-  // length.
+  // length (with 255 doubled where it doubles them).
   size_t put(const uint8_t* bytes, size_t n, uint8_t* out, size_t space, size_t& written);
 
  private:
   // From the start of bytes, the run that needs no look at a clear: bytes
   // other than ESC (and 255 in code page 437), as far as they fit in space;
   // how many, with their form written to out and its cost taken from space.
-  // Outside a clear, a byte that is not ESC leaves the match where it is, at
-  // nothing, and goes out as put writes it. The scans skip the bytes that go
+  // (Outside a clear, a byte that is not ESC leaves the match where it is, at
+  // nothing, and goes out as put writes it.) The scans skip the bytes that go
   // out as they are, a word at a time.
   size_t putPlain(const uint8_t* bytes, size_t n, uint8_t* out, size_t& space) const {
     if (utf8_) return putPlainGlyphs(bytes, n, out, space);
@@ -60,6 +63,7 @@ class CallerOutput {
   bool putOne(uint8_t byte, uint8_t* out, size_t& space, size_t& written);
 
   bool utf8_ = false;
+  bool doublesIac_ = false;
   size_t clearMatched_ = 0;  // how much of ESC[2J the last bytes were
 };
 

@@ -45,8 +45,8 @@ CallerLine::CallerLine(std::unique_ptr<Line> line, CallerCharset charset,
     : line_(std::move(line)), charset_(charset), wait_(std::move(wait)) {
   output_.setCharset(charset_);
   input_.setCharset(charset_);
-  auto* stream = dynamic_cast<StreamLine*>(line_.get());
-  if (stream && stream->sendsAsTheyAre()) straight_ = stream;
+  straight_ = dynamic_cast<StreamLine*>(line_.get());
+  if (straight_) output_.setDoublesIac(straight_->doublesIac());
   countChanges(line_->countsChanges());
   if (countsChanges()) lineChanges_ = line_->changes();
 }

@@ -78,8 +78,8 @@ class CallerLine final : public Line {
   // The caller's form of at most sendChunk of the door's bytes, made in a
   // buffer of its own and sent to the line; how many door bytes went.
   size_t sendThrough(const uint8_t* bytes, size_t n);
-  // The same, made straight in the output of a stream line that sends bytes
-  // as they are (see StreamLine::sendSpace), without the copy.
+  // The same, made straight in the output of a stream line in the form it
+  // goes on the wire (see StreamLine::sendSpace), without the copy.
   size_t sendStraight(const uint8_t* bytes, size_t n);
   // Counts a change when the line inside counted one.
   void follow();
@@ -100,7 +100,7 @@ class CallerLine final : public Line {
   void keep(uint8_t byte);
 
   std::unique_ptr<Line> line_;
-  StreamLine* straight_ = nullptr;  // line_, when sendStraight may use it
+  StreamLine* straight_ = nullptr;  // line_, when it is a stream line
   uint64_t lineChanges_ = 0;        // the line's count when last followed
   CallerCharset charset_;
   std::unique_ptr<AnswerWait> wait_;

@@ -62,10 +62,11 @@ class StreamLine : public Line {
   size_t send(const uint8_t* bytes, size_t n) override;
   // A line in front that makes the bytes it sends (the caller's line, in the
   // caller's character set) may make them straight in the output instead of
-  // copying them there, where the line sends bytes as they are (not telnet):
-  // sendSpace is where n bytes may be written (room() and a few more), and
-  // sendWritten sends the first n of them (n at most room()), as send would.
-  virtual bool sendsAsTheyAre() const { return true; }
+  // copying them there, in the form they go on the wire: as they are, or
+  // with every byte 255 doubled where doublesIac says so (telnet). sendSpace
+  // is where n bytes may be written (room() and a few more), and sendWritten
+  // sends the first n of them (n at most room()), as send would.
+  virtual bool doublesIac() const { return false; }
   uint8_t* sendSpace(size_t n) { return output_.space(n); }
   void sendWritten(size_t n);
   bool carrier() const override { return connected_; }
@@ -87,8 +88,9 @@ class StreamLine : public Line {
  protected:
   // Bytes from the host; a raw line keeps them as they came.
   virtual void decode(const uint8_t* bytes, size_t n) { keepInput(bytes, n); }
-  // Queues as much of the door's bytes as fits the output; how many. A line
-  // whose encode changes the bytes does not send them as they are.
+  // Queues as much of the door's bytes as fits the output; how many. (A line
+  // whose encode does more than double the byte 255 cannot be written
+  // straight; see sendSpace.)
   virtual size_t encode(const uint8_t* bytes, size_t n);
   // How many bytes may be read from the host now.
   virtual size_t readLimit() const;

@@ -258,37 +258,69 @@ TEST(CallerLineOutputCuts, AgreeWithTheCallersFormOfEachByte) {
   }
 }
 
-// Around a raw stream line the caller's form is made straight in the line's
-// output: the same bytes taken as one at a time would take where the room
-// runs out as the caller stops reading, and the same on the wire.
-TEST(CallerLineOutputCuts, StraightIntoAStreamLineAgreeWithTheCallersFormOfEachByte) {
+// Around a stream line the caller's form is made straight in the line's
+// output, on telnet with every byte 255 doubled: the same bytes taken as one
+// at a time would take where the room runs out as the caller stops reading,
+// and the same on the wire.
+struct StraightCase {
+  const char* name;
+  CallerCharset charset;
+  bool telnet;
+};
+
+class CallerLineStraight : public testing::TestWithParam<StraightCase> {};
+
+// The door's form on a telnet wire.
+std::string iacsDoubled(const std::string& form) {
+  std::string wire;
+  for (char byte : form) {
+    wire += byte;
+    if (byte == '\xFF') wire += byte;
+  }
+  return wire;
+}
+
+TEST_P(CallerLineStraight, CutsAgreeWithTheCallersFormOfEachByte) {
+  const StraightCase& c = GetParam();
   constexpr int total = 200000;  // many times what the output and the socket hold
   constexpr size_t longestRead = 3000;
-  for (CallerCharset charset : {CallerCharset::cp437, CallerCharset::utf8}) {
-    std::mt19937 random(11);
-    pc_test::SocketPair pair = pc_test::makeSocketPair();
-    pc_test::setNonBlocking(pair.caller.get());
-    int fd = pair.line.release();
-    CallerLine line(std::make_unique<StreamLine>(StreamEnds{fd, fd, true}), charset);
-    CallerOutput model;
-    model.setCharset(charset);
-    std::string door = randomDoorBytes(random, total), wire, received;
-    for (size_t at = 0; at < door.size();) {
-      size_t n = std::min<size_t>(1 + random() % 40, door.size() - at);
-      size_t expected = takenOneByOne(model, door, at, n, line.inner().room(), wire);
-      ASSERT_EQ(line.send(bytesOf(door) + at, n), expected) << "at " << at;
-      at += expected;
-      if (expected == 0 || random() % 256 == 0) {
-        char chunk[longestRead];
-        ssize_t got = read(pair.caller.get(), chunk, 1 + random() % longestRead);
-        if (got > 0) received.append(chunk, size_t(got));
-        line.service();
-      }
-    }
-    received += pc_test::drainCaller(pair.caller.get(), line, wire.size() - received.size());
-    EXPECT_TRUE(received == wire) << received.size() << " of " << wire.size() << " bytes";
+  std::mt19937 random(11);
+  pc_test::SocketPair pair = pc_test::makeSocketPair();
+  pc_test::setNonBlocking(pair.caller.get());
+  int fd = pair.line.release();
+  std::unique_ptr<Line> inner;
+  if (c.telnet) {
+    inner = std::make_unique<TelnetLine>(StreamEnds{fd, fd, true});
+  } else {
+    inner = std::make_unique<StreamLine>(StreamEnds{fd, fd, true});
   }
+  CallerLine line(std::move(inner), c.charset);
+  pc_test::readNow(pair.caller.get());  // telnet's negotiation
+  CallerOutput model;
+  model.setCharset(c.charset);
+  std::string door = randomDoorBytes(random, total), form, received;
+  for (size_t at = 0; at < door.size();) {
+    size_t n = std::min<size_t>(1 + random() % 40, door.size() - at);
+    size_t expected = takenOneByOne(model, door, at, n, line.inner().room(), form);
+    ASSERT_EQ(line.send(bytesOf(door) + at, n), expected) << "at " << at;
+    at += expected;
+    if (expected == 0 || random() % 256 == 0) {
+      char chunk[longestRead];
+      ssize_t got = read(pair.caller.get(), chunk, 1 + random() % longestRead);
+      if (got > 0) received.append(chunk, size_t(got));
+      line.service();
+    }
+  }
+  std::string wire = c.telnet ? iacsDoubled(form) : form;
+  received += pc_test::drainCaller(pair.caller.get(), line, wire.size() - received.size());
+  EXPECT_TRUE(received == wire) << received.size() << " of " << wire.size() << " bytes";
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, CallerLineStraight,
+                         testing::Values(StraightCase{"rawCp437", CallerCharset::cp437, false},
+                                         StraightCase{"rawUtf8", CallerCharset::utf8, false},
+                                         StraightCase{"telnetCp437", CallerCharset::cp437, true},
+                                         StraightCase{"telnetUtf8", CallerCharset::utf8, true}));
 
 // Around a stream line whose caller does not read, the door is held back
 // only once the host takes no more: the line is not left too full for the
