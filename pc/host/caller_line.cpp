@@ -52,7 +52,7 @@ CallerLine::CallerLine(std::unique_ptr<Line> line, CallerCharset charset,
 }
 
 size_t CallerLine::available() const {
-  return charset_ == CallerCharset::probe ? 0 : decoded() + line_->available();
+  return charset_ == CallerCharset::probe ? 0 : decoded() + lineAvailable();
 }
 
 // The caller's bytes are taken from the line only as the door reads them, so
@@ -74,7 +74,7 @@ size_t CallerLine::receive(uint8_t* bytes, size_t n) {
 }
 
 size_t CallerLine::room() const {
-  return line_->room() / CallerOutput::longestForm;
+  return lineRoom() / CallerOutput::longestForm;
 }
 
 // As many of the door's bytes as the line has room for in the caller's form,

@@ -81,6 +81,10 @@ class CallerLine final : public Line {
   // The same, made straight in the output of a stream line in the form it
   // goes on the wire (see StreamLine::sendSpace), without the copy.
   size_t sendStraight(const uint8_t* bytes, size_t n);
+  // The line's room and input; a stream line's without a virtual call, as
+  // the UART asks after every send.
+  size_t lineRoom() const { return straight_ ? straight_->room() : line_->room(); }
+  size_t lineAvailable() const { return straight_ ? straight_->available() : line_->available(); }
   // Counts a change when the line inside counted one.
   void follow();
   // Asks the caller's terminal, the first time the caller is there.

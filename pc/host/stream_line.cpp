@@ -83,11 +83,6 @@ size_t StreamLine::receive(uint8_t* bytes, size_t n) {
   return count;
 }
 
-size_t StreamLine::room() const {
-  if (!connected_) return outputBound;
-  return output_.size() < outputBound ? outputBound - output_.size() : 0;
-}
-
 // The UART hands bytes over a few at a time; a write for each would cost more
 // than everything else the door does for them, so they go out together when
 // the output is full, and at every service point, which the machine reaches

@@ -51,11 +51,14 @@ class StreamLine : public Line {
   StreamLine& operator=(const StreamLine&) = delete;
 
   // Nothing while RTS is low (see setRequestToSend).
-  size_t available() const override { return requestToSend_ ? inputSize() : 0; }
+  size_t available() const final { return requestToSend_ ? inputSize() : 0; }
   size_t receive(uint8_t* bytes, size_t n) override;
   // Once the connection is gone, bytes sent go nowhere and nothing holds the
   // door back.
-  size_t room() const override;
+  size_t room() const final {
+    if (!connected_) return outputBound;
+    return output_.size() < outputBound ? outputBound - output_.size() : 0;
+  }
   // Bytes go out when the output is full and by the next service at the
   // latest; addFds asks to wait for room to write them, so that the machine
   // does not sleep on them.
