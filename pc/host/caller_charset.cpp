@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pc/cp437.h"
+#include "pc/host/byte_scan.h"
 
 namespace pc::host {
 namespace {
@@ -14,7 +15,6 @@ constexpr std::array<uint8_t, 4> clearScreen = {0x1B, '[', '2', 'J'};  // ED 2, 
 constexpr std::array<uint8_t, 3> cursorHome = {0x1B, '[', 'H'};        // CUP, ECMA-48 8.3.21
 constexpr uint8_t firstGlyph = 0x80;
 constexpr size_t glyphCount = 0x100 - firstGlyph;
-constexpr uint8_t escape = 0x1B;
 // Telnet sends byte 255 as two (IAC IAC, RFC 854).
 constexpr uint8_t telnetIac = 0xFF;
 
@@ -34,6 +34,16 @@ const std::array<GlyphForm, glyphCount>& glyphForms() {
     return table;
   }();
   return forms;
+}
+
+// Doubles every byte 255 of the length bytes at out, in place, from the back,
+// to make doubled bytes; out has room for them.
+void doubleIacs(uint8_t* out, size_t length, size_t doubled) {
+  size_t to = doubled;
+  for (size_t from = length; from-- > 0;) {
+    out[--to] = out[from];
+    if (out[from] == telnetIac) out[--to] = telnetIac;
+  }
 }
 
 }  // namespace
@@ -76,32 +86,24 @@ size_t CallerOutput::put(const uint8_t* bytes, size_t n, uint8_t* out, size_t sp
   return count;
 }
 
-// Outside a clear, a byte that is not ESC leaves the match where it is, at
-// nothing, and goes out as put writes it.
-size_t CallerOutput::putPlain(const uint8_t* bytes, size_t n, uint8_t* out, size_t& space) const {
-  size_t count = 0;
-  if (!utf8_) {
-    size_t most = std::min(n, space);
-    while (count < most && bytes[count] != escape && bytes[count] != telnetIac) ++count;
-    std::memcpy(out, bytes, count);
-    space -= count;
-    return count;
-  }
+size_t CallerOutput::putPlainGlyphs(const uint8_t* bytes, size_t n, uint8_t* out, size_t& space) {
   const std::array<GlyphForm, glyphCount>& forms = glyphForms();
+  size_t count = 0;
   size_t length = 0;
-  for (; count < n && bytes[count] != escape; ++count) {
-    uint8_t byte = bytes[count];
-    if (byte < firstGlyph) {
-      if (space == 0) break;
-      out[length++] = byte;
-      --space;
-      continue;
-    }
-    const GlyphForm& form = forms[byte - firstGlyph];
+  while (count < n) {
+    size_t run = findEscapeOrHigh(bytes + count, std::min(n - count, space));
+    std::memcpy(out + length, bytes + count, run);
+    count += run;
+    length += run;
+    space -= run;
+    // What stopped the run: the end, an ESC, the space, or a glyph.
+    if (count == n || bytes[count] < firstGlyph) break;
+    const GlyphForm& form = forms[bytes[count] - firstGlyph];
     if (form.length > space) break;
     std::copy_n(form.bytes.begin(), form.length, out + length);
     length += form.length;
     space -= form.length;
+    ++count;
   }
   return count;
 }
@@ -109,10 +111,12 @@ size_t CallerOutput::putPlain(const uint8_t* bytes, size_t n, uint8_t* out, size
 bool CallerOutput::putOne(uint8_t byte, uint8_t* out, size_t& space, size_t& written) {
   CallerOutput next = *this;
   size_t length = next.put(byte, out);
-  size_t cost = length + size_t(std::count(out, out + length, telnetIac));
+  size_t iacs = size_t(std::count(out, out + length, telnetIac));
+  size_t cost = length + iacs;
   if (cost > space) return false;
+  if (doublesIac_ && iacs > 0) doubleIacs(out, length, cost);
   space -= cost;
-  written += length;
+  written += doublesIac_ ? cost : length;
   *this = next;
   return true;
 }

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "pc/host/byte_scan.h"
 #include "pc/host/typed_text.h"
 
 namespace pc::host {
@@ -28,6 +30,9 @@ class CallerOutput {
   static constexpr size_t longestForm = 4;
 
   void setCharset(CallerCharset charset) { utf8_ = charset == CallerCharset::utf8; }
+  // For a telnet line written straight (see StreamLine::sendSpace): the form
+  // as it goes on the wire, every byte 255 in it doubled.
+  void setDoublesIac(bool on) { doublesIac_ = on; }
   // Writes the caller's form of a byte to out, which has room for the
   // longest; how many bytes it took.
   size_t put(uint8_t byte, uint8_t* out);
@@ -35,18 +40,30 @@ class CallerOutput {
   // line's, where a byte 255 costs two (telnet doubles it) and a byte's form
   // goes whole or not at all, written to out, which has room for the longest
   // form of each of the n; how many bytes it took, and in written the form's
-  // length.
+  // length (with 255 doubled where it doubles them).
   size_t put(const uint8_t* bytes, size_t n, uint8_t* out, size_t space, size_t& written);
 
  private:
   // From the start of bytes, the run that needs no look at a clear: bytes
   // other than ESC (and 255 in code page 437), as far as they fit in space;
   // how many, with their form written to out and its cost taken from space.
-  size_t putPlain(const uint8_t* bytes, size_t n, uint8_t* out, size_t& space) const;
+  // (Outside a clear, a byte that is not ESC leaves the match where it is, at
+  // nothing, and goes out as put writes it.) The scans skip the bytes that go
+  // out as they are, a word at a time.
+  size_t putPlain(const uint8_t* bytes, size_t n, uint8_t* out, size_t& space) const {
+    if (utf8_) return putPlainGlyphs(bytes, n, out, space);
+    size_t count = findEscapeOrIac(bytes, n < space ? n : space);
+    std::memcpy(out, bytes, count);
+    space -= count;
+    return count;
+  }
+  // The same in UTF-8, where the glyphs' forms need no look at a clear either.
+  static size_t putPlainGlyphs(const uint8_t* bytes, size_t n, uint8_t* out, size_t& space);
   // One byte, if its form fits in space; whether it did.
   bool putOne(uint8_t byte, uint8_t* out, size_t& space, size_t& written);
 
   bool utf8_ = false;
+  bool doublesIac_ = false;
   size_t clearMatched_ = 0;  // how much of ESC[2J the last bytes were
 };
 

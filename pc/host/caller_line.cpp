@@ -45,12 +45,14 @@ CallerLine::CallerLine(std::unique_ptr<Line> line, CallerCharset charset,
     : line_(std::move(line)), charset_(charset), wait_(std::move(wait)) {
   output_.setCharset(charset_);
   input_.setCharset(charset_);
+  straight_ = dynamic_cast<StreamLine*>(line_.get());
+  if (straight_) output_.setDoublesIac(straight_->doublesIac());
   countChanges(line_->countsChanges());
   if (countsChanges()) lineChanges_ = line_->changes();
 }
 
 size_t CallerLine::available() const {
-  return charset_ == CallerCharset::probe ? 0 : decoded() + line_->available();
+  return charset_ == CallerCharset::probe ? 0 : decoded() + lineAvailable();
 }
 
 // The caller's bytes are taken from the line only as the door reads them, so
@@ -72,18 +74,35 @@ size_t CallerLine::receive(uint8_t* bytes, size_t n) {
 }
 
 size_t CallerLine::room() const {
-  return line_->room() / CallerOutput::longestForm;
+  return lineRoom() / CallerOutput::longestForm;
 }
 
 // As many of the door's bytes as the line has room for in the caller's form,
 // never part of one.
 size_t CallerLine::send(const uint8_t* bytes, size_t n) {
   settleCharset();
+  n = std::min(n, sendChunk);
+  size_t count = straight_ ? sendStraight(bytes, n) : sendThrough(bytes, n);
+  follow();
+  return count;
+}
+
+size_t CallerLine::sendThrough(const uint8_t* bytes, size_t n) {
   std::array<uint8_t, sendChunk * CallerOutput::longestForm> out;
   size_t used = 0;
-  size_t count = output_.put(bytes, std::min(n, sendChunk), out.data(), line_->room(), used);
+  size_t count = output_.put(bytes, n, out.data(), line_->room(), used);
   if (used > 0) line_->send(out.data(), used);
-  follow();
+  return count;
+}
+
+// put writes no more than the room, but for the longest form of the byte
+// that does not fit.
+size_t CallerLine::sendStraight(const uint8_t* bytes, size_t n) {
+  size_t room = straight_->room();
+  uint8_t* out = straight_->sendSpace(room + CallerOutput::longestForm);
+  size_t used = 0;
+  size_t count = output_.put(bytes, n, out, room, used);
+  if (used > 0) straight_->sendWritten(used);
   return count;
 }
 

@@ -22,6 +22,7 @@
 
 #include "pc/host/caller_charset.h"
 #include "pc/host/position_report.h"
+#include "pc/host/stream_line.h"
 #include "pc/line.h"
 #include "pc/uart_registers.h"
 
@@ -74,6 +75,16 @@ class CallerLine final : public Line {
   void service() override;
 
  private:
+  // The caller's form of at most sendChunk of the door's bytes, made in a
+  // buffer of its own and sent to the line; how many door bytes went.
+  size_t sendThrough(const uint8_t* bytes, size_t n);
+  // The same, made straight in the output of a stream line in the form it
+  // goes on the wire (see StreamLine::sendSpace), without the copy.
+  size_t sendStraight(const uint8_t* bytes, size_t n);
+  // The line's room and input; a stream line's without a virtual call, as
+  // the UART asks after every send.
+  size_t lineRoom() const { return straight_ ? straight_->room() : line_->room(); }
+  size_t lineAvailable() const { return straight_ ? straight_->available() : line_->available(); }
   // Counts a change when the line inside counted one.
   void follow();
   // Asks the caller's terminal, the first time the caller is there.
@@ -93,7 +104,8 @@ class CallerLine final : public Line {
   void keep(uint8_t byte);
 
   std::unique_ptr<Line> line_;
-  uint64_t lineChanges_ = 0;  // the line's count when last followed
+  StreamLine* straight_ = nullptr;  // line_, when it is a stream line
+  uint64_t lineChanges_ = 0;        // the line's count when last followed
   CallerCharset charset_;
   std::unique_ptr<AnswerWait> wait_;
   CallerOutput output_;

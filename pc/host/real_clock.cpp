@@ -1,10 +1,12 @@
 // The real clock: microseconds of CLOCK_MONOTONIC since the clock was made,
-// the wall clock through localtime_r, and waits in poll().
+// the wall clock as local time, and waits in poll().
 #include "pc/host/real_clock.h"
 
 #include <time.h>
 
 #include <climits>
+
+#include "pc/host/local_time.h"
 
 namespace pc::host {
 namespace {
@@ -34,16 +36,7 @@ class RealClock final : public Clock {
   DateTime localTime() override {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local;
-    localtime_r(&now.tv_sec, &local);
-    return {.year = local.tm_year + 1900,
-            .month = local.tm_mon + 1,
-            .day = local.tm_mday,
-            .weekday = local.tm_wday,
-            .hour = local.tm_hour,
-            .minute = local.tm_min,
-            .second = local.tm_sec,
-            .hundredths = int(now.tv_nsec / 10'000'000)};
+    return local_.at(now);
   }
 
   // A signal ends the wait early (EINTR); the caller looks again.
@@ -55,6 +48,7 @@ class RealClock final : public Clock {
 
  private:
   int64_t start_ = monotonicMicros();
+  LocalTime local_;
 };
 
 }  // namespace

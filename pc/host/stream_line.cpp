@@ -83,11 +83,6 @@ size_t StreamLine::receive(uint8_t* bytes, size_t n) {
   return count;
 }
 
-size_t StreamLine::room() const {
-  if (!connected_) return outputBound;
-  return output_.size() < outputBound ? outputBound - output_.size() : 0;
-}
-
 // The UART hands bytes over a few at a time; a write for each would cost more
 // than everything else the door does for them, so they go out together when
 // the output is full, and at every service point, which the machine reaches
@@ -101,6 +96,15 @@ size_t StreamLine::send(const uint8_t* bytes, size_t n) {
     if (connected_) taken += encode(bytes + taken, n - taken);
   }
   return connected_ ? taken : n;
+}
+
+// What send does with bytes that fit: queued, and written if the output is
+// full. Once the connection is gone they go nowhere.
+void StreamLine::sendWritten(size_t n) {
+  if (!connected_) return;
+  output_.added(n);
+  changed();
+  if (room() < fullWithin) flush();
 }
 
 bool StreamLine::clearToSend() const {
@@ -168,7 +172,7 @@ void StreamLine::keepInput(const uint8_t* bytes, size_t n) {
 }
 
 void StreamLine::queueOutput(const uint8_t* bytes, size_t n) {
-  output_.insert(output_.end(), bytes, bytes + n);
+  output_.append(bytes, n);
   changed();
 }
 
@@ -239,7 +243,7 @@ void StreamLine::flush() {
     }
   }
   if (done == 0) return;
-  output_.erase(output_.begin(), output_.begin() + long(done));
+  output_.drop(done);
   changed();
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "pc/host/byte_queue.h"
 #include "pc/host/descriptor_mode.h"
 #include "pc/line.h"
 
@@ -50,15 +51,27 @@ class StreamLine : public Line {
   StreamLine& operator=(const StreamLine&) = delete;
 
   // Nothing while RTS is low (see setRequestToSend).
-  size_t available() const override { return requestToSend_ ? inputSize() : 0; }
+  size_t available() const final { return requestToSend_ ? inputSize() : 0; }
   size_t receive(uint8_t* bytes, size_t n) override;
   // Once the connection is gone, bytes sent go nowhere and nothing holds the
   // door back.
-  size_t room() const override;
+  size_t room() const final {
+    if (!connected_) return outputBound;
+    return output_.size() < outputBound ? outputBound - output_.size() : 0;
+  }
   // Bytes go out when the output is full and by the next service at the
   // latest; addFds asks to wait for room to write them, so that the machine
   // does not sleep on them.
   size_t send(const uint8_t* bytes, size_t n) override;
+  // A line in front that makes the bytes it sends (the caller's line, in the
+  // caller's character set) may make them straight in the output instead of
+  // copying them there, in the form they go on the wire: as they are, or
+  // with every byte 255 doubled where doublesIac says so (telnet). sendSpace
+  // is where n bytes may be written (room() and a few more), and sendWritten
+  // sends the first n of them (n at most room()), as send would.
+  virtual bool doublesIac() const { return false; }
+  uint8_t* sendSpace(size_t n) { return output_.space(n); }
+  void sendWritten(size_t n);
   bool carrier() const override { return connected_; }
   // Falls while the output buffer is full: the host has not taken what was
   // sent (EAGAIN), and rises when it drains.
@@ -78,7 +91,9 @@ class StreamLine : public Line {
  protected:
   // Bytes from the host; a raw line keeps them as they came.
   virtual void decode(const uint8_t* bytes, size_t n) { keepInput(bytes, n); }
-  // Queues as much of the door's bytes as fits the output; how many.
+  // Queues as much of the door's bytes as fits the output; how many. (A line
+  // whose encode does more than double the byte 255 cannot be written
+  // straight; see sendSpace.)
   virtual size_t encode(const uint8_t* bytes, size_t n);
   // How many bytes may be read from the host now.
   virtual size_t readLimit() const;
@@ -112,7 +127,7 @@ class StreamLine : public Line {
   std::optional<NonBlocking> outMode_;
   std::vector<uint8_t> input_;
   size_t inputTaken_ = 0;  // the door has read input_ up to here
-  std::vector<uint8_t> output_;
+  ByteQueue output_{outputBound};
   bool connected_ = true;
   bool dataTerminalReady_ = false;
   bool requestToSend_ = true;

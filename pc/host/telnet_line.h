@@ -23,6 +23,7 @@ class TelnetLine final : public StreamLine {
  public:
   // The negotiation goes out at once.
   explicit TelnetLine(StreamEnds ends);
+  bool doublesIac() const override { return true; }
 
  protected:
   void decode(const uint8_t* bytes, size_t n) override;

@@ -200,42 +200,127 @@ INSTANTIATE_TEST_SUITE_P(
         RoomEndCase{"clearWaitsForRoomForTheHome", CallerCharset::utf8, 6, "x\x1B[2Jy", 4,
                     "x\x1B[2"}));
 
+// What a send of n of the door's bytes from at takes where the line has
+// room for space of the caller's, as one byte at a time brings them: how
+// many, their form appended to wire, and the model moved past them.
+size_t takenOneByOne(CallerOutput& model, const std::string& door, size_t at, size_t n,
+                     size_t space, std::string& wire) {
+  size_t taken = 0;
+  for (; taken < n; ++taken) {
+    CallerOutput next = model;
+    uint8_t form[CallerOutput::longestForm];
+    size_t length = next.put(uint8_t(door[at + taken]), form);
+    size_t cost = length + size_t(std::count(form, form + length, 0xFF));
+    if (cost > space) break;
+    space -= cost;
+    wire.append(form, form + length);
+    model = next;
+  }
+  return taken;
+}
+
+// Random bytes from an alphabet heavy in clears, 255s and glyphs, with runs
+// of plain text.
+std::string randomDoorBytes(std::mt19937& random, int count) {
+  constexpr std::string_view alphabet = "\x1B\x1B[[22JJab\r\n\xFF\xFF\xB1\xC9\x80\x7F";
+  constexpr std::string_view plain = "The quick brown fox jumps over the lazy dog. ";
+  std::string door;
+  while (int(door.size()) < count) {
+    if (random() % 4 == 0) {
+      door.append(plain.substr(0, random() % plain.size()));
+    } else {
+      door.push_back(alphabet[random() % alphabet.size()]);
+    }
+  }
+  return door;
+}
+
 // The door's bytes, however sends and the room cut them, come out as one
 // byte at a time would bring them: the same bytes taken, the same on the
-// wire. Random bytes from an alphabet heavy in clears, 255s and glyphs.
+// wire.
 TEST(CallerLineOutputCuts, AgreeWithTheCallersFormOfEachByte) {
   constexpr int rounds = 3000;
-  constexpr std::string_view alphabet = "\x1B\x1B[[22JJab\r\n\xFF\xFF\xB1\xC9\x80\x7F";
   for (CallerCharset charset : {CallerCharset::cp437, CallerCharset::utf8}) {
     std::mt19937 random(7);
     Fixture f(charset);
     CallerOutput model;
     model.setCharset(charset);
-    std::string door, wire;
-    for (int i = 0; i < rounds; ++i) {
-      door.push_back(alphabet[random() % alphabet.size()]);
-    }
+    std::string door = randomDoorBytes(random, rounds), wire;
     for (size_t at = 0; at < door.size();) {
       size_t space = random() % 24;
       size_t n = std::min<size_t>(1 + random() % 40, door.size() - at);
       f.far->limitRoom(long(space));
-      size_t expected = 0;
-      for (; expected < n; ++expected) {
-        CallerOutput next = model;
-        uint8_t form[CallerOutput::longestForm];
-        size_t length = next.put(uint8_t(door[at + expected]), form);
-        size_t cost = length + size_t(std::count(form, form + length, 0xFF));
-        if (cost > space) break;
-        space -= cost;
-        wire.append(form, form + length);
-        model = next;
-      }
+      size_t expected = takenOneByOne(model, door, at, n, space, wire);
       ASSERT_EQ(f.line->send(bytesOf(door) + at, n), expected) << "at " << at;
       ASSERT_EQ(f.far->sent(), wire) << "at " << at;
       at += expected;
     }
   }
 }
+
+// Around a stream line the caller's form is made straight in the line's
+// output, on telnet with every byte 255 doubled: the same bytes taken as one
+// at a time would take where the room runs out as the caller stops reading,
+// and the same on the wire.
+struct StraightCase {
+  const char* name;
+  CallerCharset charset;
+  bool telnet;
+};
+
+class CallerLineStraight : public testing::TestWithParam<StraightCase> {};
+
+// The door's form on a telnet wire.
+std::string iacsDoubled(const std::string& form) {
+  std::string wire;
+  for (char byte : form) {
+    wire += byte;
+    if (byte == '\xFF') wire += byte;
+  }
+  return wire;
+}
+
+TEST_P(CallerLineStraight, CutsAgreeWithTheCallersFormOfEachByte) {
+  const StraightCase& c = GetParam();
+  constexpr int total = 200000;  // many times what the output and the socket hold
+  constexpr size_t longestRead = 3000;
+  std::mt19937 random(11);
+  pc_test::SocketPair pair = pc_test::makeSocketPair();
+  pc_test::setNonBlocking(pair.caller.get());
+  int fd = pair.line.release();
+  std::unique_ptr<Line> inner;
+  if (c.telnet) {
+    inner = std::make_unique<TelnetLine>(StreamEnds{fd, fd, true});
+  } else {
+    inner = std::make_unique<StreamLine>(StreamEnds{fd, fd, true});
+  }
+  CallerLine line(std::move(inner), c.charset);
+  pc_test::readNow(pair.caller.get());  // telnet's negotiation
+  CallerOutput model;
+  model.setCharset(c.charset);
+  std::string door = randomDoorBytes(random, total), form, received;
+  for (size_t at = 0; at < door.size();) {
+    size_t n = std::min<size_t>(1 + random() % 40, door.size() - at);
+    size_t expected = takenOneByOne(model, door, at, n, line.inner().room(), form);
+    ASSERT_EQ(line.send(bytesOf(door) + at, n), expected) << "at " << at;
+    at += expected;
+    if (expected == 0 || random() % 256 == 0) {
+      char chunk[longestRead];
+      ssize_t got = read(pair.caller.get(), chunk, 1 + random() % longestRead);
+      if (got > 0) received.append(chunk, size_t(got));
+      line.service();
+    }
+  }
+  std::string wire = c.telnet ? iacsDoubled(form) : form;
+  received += pc_test::drainCaller(pair.caller.get(), line, wire.size() - received.size());
+  EXPECT_TRUE(received == wire) << received.size() << " of " << wire.size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CallerLineStraight,
+                         testing::Values(StraightCase{"rawCp437", CallerCharset::cp437, false},
+                                         StraightCase{"rawUtf8", CallerCharset::utf8, false},
+                                         StraightCase{"telnetCp437", CallerCharset::cp437, true},
+                                         StraightCase{"telnetUtf8", CallerCharset::utf8, true}));
 
 // Around a stream line whose caller does not read, the door is held back
 // only once the host takes no more: the line is not left too full for the

@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "pc/host/local_time.h"
 #include "pc/host/real_clock.h"
 
 namespace pc::host {
@@ -87,6 +88,42 @@ TEST(RealClock, LocalTimeIsTheHostsLocalTime) {
   EXPECT_EQ(now.weekday, local.tm_wday);
   EXPECT_GE(now.hundredths, 0);
   EXPECT_LE(now.hundredths, 99);
+}
+
+// The calendar kept for a second is the host's at every moment asked for:
+// within one second, in the next, back in one half a year earlier (the other
+// side of a change to summer time, where the host has one), across a year's
+// end.
+TEST(LocalTime, AgreesWithTheHostsCalendarAtEveryMoment) {
+  constexpr time_t halfAYear = 182 * 24 * 3600;
+  constexpr time_t lastOf2024 = 1735689599;  // 2024-12-31 23:59:59 UTC
+  const time_t now = std::time(nullptr);
+  const timespec moments[] = {
+      {now, 0},
+      {now, 999'999'999},
+      {now, 500'000'000},
+      {now + 1, 10'000'000},
+      {now - halfAYear, 0},
+      {now - halfAYear, 9'999'999},
+      {now, 123'456'789},
+      {lastOf2024, 990'000'000},
+      {lastOf2024 + 1, 0},
+  };
+  LocalTime local;
+  for (const timespec& moment : moments) {
+    DateTime got = local.at(moment);
+    std::tm expected;
+    localtime_r(&moment.tv_sec, &expected);
+    SCOPED_TRACE(testing::Message() << moment.tv_sec << " s " << moment.tv_nsec << " ns");
+    EXPECT_EQ(got.year, expected.tm_year + 1900);
+    EXPECT_EQ(got.month, expected.tm_mon + 1);
+    EXPECT_EQ(got.day, expected.tm_mday);
+    EXPECT_EQ(got.weekday, expected.tm_wday);
+    EXPECT_EQ(got.hour, expected.tm_hour);
+    EXPECT_EQ(got.minute, expected.tm_min);
+    EXPECT_EQ(got.second, expected.tm_sec);
+    EXPECT_EQ(got.hundredths, int(moment.tv_nsec / 10'000'000));
+  }
 }
 
 }  // namespace
