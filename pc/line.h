@@ -51,29 +51,19 @@ class Line {
   // whose answers change only inside its own calls (receive, send, the
   // signal setters, service) moves it there and says so with
   // countChanges; any other line reports a change at every look.
-  uint64_t changes() const {
-    if (!countsChanges_) return ++changes_;
-    return counted_ ? changes_ + counted_->changes() : changes_;
-  }
+  uint64_t changes() const { return countsChanges_ ? changes_ : ++changes_; }
   bool countsChanges() const { return countsChanges_; }
-  // Where the count lives when it is the line's own alone, so that a look
-  // is one load; null for a line that does not count or counts with another.
-  const uint64_t* ownCount() const { return countsChanges_ && !counted_ ? &changes_ : nullptr; }
+  // Where the count lives, so that a look is one load; null for a line that
+  // does not count.
+  const uint64_t* ownCount() const { return countsChanges_ ? &changes_ : nullptr; }
 
  protected:
   void countChanges(bool on) { countsChanges_ = on; }
   void changed() { ++changes_; }
-  // A line in front of another, whose changes are this one's too: it
-  // counts when that one does, and adds its own.
-  void countWith(const Line& inner) {
-    counted_ = &inner;
-    countsChanges_ = inner.countsChanges();
-  }
 
  private:
   mutable uint64_t changes_ = 0;
   bool countsChanges_ = false;
-  const Line* counted_ = nullptr;
 };
 
 }  // namespace pc

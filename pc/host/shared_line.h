@@ -5,8 +5,8 @@
 // only while it has the line: from the time its user raises DTR or sends,
 // until another tap does. Until then the bytes wait on the line. Everything
 // else (sending, the modem signals, servicing) passes straight through. A tap
-// counts its changes with the line's own, so that the other tap's calls move
-// its count too.
+// counts its changes when the line does, and the line's changes move every
+// tap's count, so that the other tap's calls move it too.
 #pragma once
 
 #include <memory>
@@ -28,7 +28,10 @@ class SharedLine {
 
  private:
   class Tap;
+  void follow();
+  void moveAll();
   Line& line_;
+  uint64_t seen_ = 0;            // the line's count when last followed
   const Tap* holder_ = nullptr;  // the tap that takes the input
   std::vector<std::unique_ptr<Tap>> taps_;
 };
