@@ -120,9 +120,6 @@ inline bool Uart::sync(bool send) {
 
 void Uart::write(uint16_t port, uint8_t value) {
   uint16_t reg = uint16_t(port - base_);
-  // MCR written with the value it holds, as the driver does before every
-  // byte it sends, changes nothing on the chip or the line.
-  if (reg == uartRegister::mcr && (value & mcrWritable) == mcr_) return;
   bool burstByte = reg == uartRegister::rbrThr && tx_.backIndex() < burstEnd_ &&
                    machine_.inInterruptHandler() && lineStands();
   if (burstByte) {
@@ -131,7 +128,6 @@ void Uart::write(uint16_t port, uint8_t value) {
     return;
   }
   writeAccess(reg, value);
-  settleFastPaths();
 }
 
 uint8_t Uart::read(uint16_t port) {
@@ -185,6 +181,9 @@ uint8_t Uart::read(uint16_t port) {
 }
 
 void Uart::writeAccess(uint16_t reg, uint8_t value) {
+  // MCR written with the value it holds, as the driver does before every
+  // byte it sends, changes nothing on the chip or the line.
+  if (reg == uartRegister::mcr && (value & mcrWritable) == mcr_) return;
   if (reg == uartRegister::rbrThr && !dlab()) {
     bool synced = sync(false);
     if (synced) updateInterrupt();
@@ -193,9 +192,10 @@ void Uart::writeAccess(uint16_t reg, uint8_t value) {
     if (synced || hadThre) updateInterrupt();  // else nothing it depends on moved
     bool holds = machine_.inInterruptHandler() && tx_.size() < fifoSize();
     if (!holds && sync(true)) updateInterrupt();
-    return;
+  } else {
+    writeOther(reg, value);
   }
-  writeOther(reg, value);
+  settleFastPaths();
 }
 
 void Uart::writeOther(uint16_t reg, uint8_t value) {

@@ -41,12 +41,22 @@ constexpr unsigned xoffWaitMs = 200;
 constexpr unsigned drainWaitMs = 55;
 constexpr int drainGiveUpRounds = 5;
 
-// Inline: the transmit burst makes three accesses for every byte.
+// The UART's registers at the chosen base. Inline: the transmit burst makes
+// three accesses for every byte, and takes the machine and the base once.
+struct UartPorts {
+  pc::Machine& machine;
+  uint16_t base;
+  uint8_t read(uint16_t reg) const { return machine.inp(uint16_t(base + reg)); }
+  void write(uint16_t reg, uint8_t value) const { machine.outp(uint16_t(base + reg), value); }
+};
+[[gnu::always_inline]] inline UartPorts uartPorts() {
+  return {pc::machine(), doorState.uartBase};
+}
 [[gnu::always_inline]] inline uint8_t readRegister(uint16_t reg) {
-  return pc::inp(uint16_t(doorState.uartBase + reg));
+  return uartPorts().read(reg);
 }
 [[gnu::always_inline]] inline void writeRegister(uint16_t reg, uint8_t value) {
-  pc::outp(uint16_t(doorState.uartBase + reg), value);
+  uartPorts().write(reg, value);
 }
 
 // Whether IER has the transmitter's interrupt on.
@@ -72,8 +82,8 @@ void startTransmitting() {
 // Reads MSR. The read clears its change bits and with them the interrupt
 // a rising CTS raised, so a reader that finds CTS up while output waits and
 // the caller has not held it restarts the transmitter itself.
-[[gnu::always_inline]] inline uint8_t readMsr() {
-  uint8_t msr = readRegister(msrReg);
+[[gnu::always_inline]] inline uint8_t readMsr(const UartPorts& ports = uartPorts()) {
+  uint8_t msr = ports.read(msrReg);
   bool stopped = doorState.uart.ierShadow == ierReceiveLineModem;
   if (stopped && (msr & msrCts) && doorState.uart.txCount > 0 && !doorState.xoffHeld)
     startTransmitting();
@@ -92,8 +102,8 @@ void emptyQueue() {
 // RTS up, unless the receive ring holds it down: a line without a modem
 // stops taking the caller's bytes while it is low, and a byte taken then
 // would be one too many for the ring.
-[[gnu::always_inline]] inline void raiseRts() {
-  writeRegister(mcrReg, doorState.rtsHeld ? mcrDtrOut2 : mcrDtrRtsOut2);
+[[gnu::always_inline]] inline void raiseRts(const UartPorts& ports = uartPorts()) {
+  ports.write(mcrReg, doorState.rtsHeld ? mcrDtrOut2 : mcrDtrRtsOut2);
 }
 
 // One received byte, in interrupt context: the caller's Ctrl-K and Ctrl-S act
@@ -143,13 +153,12 @@ void takeByte() {
   raiseRts();
 }
 
-// The line status with RTS raised first, as uartLineStatus gives it; inline
-// for the burst, which asks before every byte.
-[[gnu::always_inline]] inline uint16_t lineStatusNow() {
-  if (doorState.uartBase == 0) return lineFine;  // no UART was chosen
-  raiseRts();
+// The line status with RTS raised first, as uartLineStatus gives it, of a
+// UART that was chosen; inline for the burst, which asks before every byte.
+[[gnu::always_inline]] inline uint16_t lineStatusAt(const UartPorts& ports) {
+  raiseRts(ports);
   doorState.dtrState = 1;
-  return lineStatusOf(readMsr());
+  return lineStatusOf(readMsr(ports));
 }
 
 // Up to txBurst bytes into the transmitter, in interrupt context.
@@ -161,12 +170,13 @@ void sendBurst() {
   }
   // Nothing else runs while the handler does: the queue's indexes stay in
   // registers across the port accesses, and are stored after each byte.
+  const UartPorts ports = uartPorts();
   const uint16_t burst = doorState.txBurst;
   uint16_t tail = doorState.uart.txTail, count = doorState.uart.txCount;
   uint16_t sent = 0;
   while (sent < burst && count > 0) {
-    if (lineStatusNow() & lineCtsLow) break;
-    writeRegister(dataReg, doorState.uart.tx[tail]);
+    if (lineStatusAt(ports) & lineCtsLow) break;
+    ports.write(dataReg, doorState.uart.tx[tail]);
     tail = uint16_t((tail + 1) % txSize);
     --count;
     ++sent;
@@ -386,7 +396,8 @@ uint8_t uartCarrier() {
 }
 
 uint16_t uartLineStatus() {
-  return lineStatusNow();
+  if (doorState.uartBase == 0) return lineFine;  // no UART was chosen
+  return lineStatusAt(uartPorts());
 }
 
 bool uartOpen() {
