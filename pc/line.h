@@ -25,6 +25,10 @@ class Line {
   virtual size_t room() const = 0;
   // Sends up to n bytes; how many were taken.
   virtual size_t send(const uint8_t* bytes, size_t n) = 0;
+  // How many bytes send would take with nothing it answers changing but its
+  // room: no write to the host, CTS still up. A device may hold that many
+  // back and hand them over together. 0 when the line cannot tell.
+  virtual size_t quietRoom() const { return 0; }
 
   // Modem signals from the line.
   virtual bool carrier() const = 0;       // DCD

@@ -29,6 +29,7 @@ Uart::Uart(Machine& machine, uint16_t base, int irq, Line* line, UartChip chip)
 }
 
 Uart::~Uart() {
+  flushWire();
   machine_.removeSource(this);
   machine_.mapPorts(base_, uint16_t(base_ + uartRegister::count - 1), nullptr);
 }
@@ -233,6 +234,7 @@ void Uart::writeOther(uint16_t reg, uint8_t value) {
 }
 
 void Uart::attachLine(Line* line) {
+  flushWire();
   line_ = line;
   lineCount_ = line_ ? line_->ownCount() : nullptr;
   lookAgain();
@@ -250,6 +252,7 @@ void Uart::addFds(std::vector<pollfd>& fds) {
 // a port the door does not drive (it talks through an int 14h driver on the
 // same line) leaves every byte to the driver.
 void Uart::service() {
+  flushWire();
   if (line_) line_->service();
   if ((ier_ & ierReceivedData) && (mcr_ & mcrOut2)) receive();
   transmit();
@@ -264,11 +267,13 @@ void Uart::service() {
 // that lost its carrier wakes nothing again.
 bool Uart::pending() const {
   if (!line_) return false;
-  return !line_->carrier() || line_->available() > 0 || (!tx_.empty() && line_->room() > 0);
+  return !line_->carrier() || line_->available() > 0 || wired_ > 0 ||
+         (!tx_.empty() && line_->room() > 0);
 }
 
 void Uart::beforeWait() {
   if (!tx_.empty() && sync(true)) updateInterrupt();
+  flushWire();
   settleFastPaths();
 }
 
@@ -340,6 +345,7 @@ bool Uart::writeMcr(uint8_t value) {
   uint8_t changed = mcr_ ^ value;
   mcr_ = value;
   if (!line_) return false;
+  if (changed & (mcrDtr | mcrRts)) flushWire();  // the bytes sent go first
   if (changed & mcrDtr) line_->setDataTerminalReady(value & mcrDtr);
   if (changed & mcrRts) line_->setRequestToSend(value & mcrRts);
   return changed & (mcrDtr | mcrRts);
@@ -396,13 +402,15 @@ void Uart::receive() {
 }
 
 // Bytes leave as fast as the line takes them; with nothing on the port they
-// go nowhere, as on an unwired connector.
+// go nowhere, as on an unwired connector. While the line's quiet room lasts
+// they wait on the wire instead (see wire_).
 void Uart::transmit() {
   if (tx_.empty()) return;
   if (!line_) {
     tx_.clear();
-  } else {
-    while (!tx_.empty()) {
+  } else if (!holdOnWire()) {
+    flushWire();
+    while (wired_ == 0 && !tx_.empty()) {
       size_t n = std::min(tx_.size(), line_->room());
       if (n == 0) break;
       size_t taken = line_->send(tx_.front(), n);
@@ -411,6 +419,28 @@ void Uart::transmit() {
     }
   }
   if (tx_.empty()) threPending_ = true;
+}
+
+bool Uart::holdOnWire() {
+  size_t n = tx_.size();
+  if (wired_ + n > std::min(wire_.size(), line_->quietRoom())) return false;
+  std::copy_n(tx_.front(), n, wire_.begin() + long(wired_));
+  wired_ += n;
+  tx_.clear();
+  return true;
+}
+
+// What the line does not take stays, ahead of everything after it.
+void Uart::flushWire() {
+  if (wired_ == 0 || !line_) return;
+  size_t done = 0;
+  while (done < wired_) {
+    size_t taken = line_->send(wire_.data() + done, wired_ - done);
+    if (taken == 0) break;
+    done += taken;
+  }
+  std::copy(wire_.begin() + long(done), wire_.begin() + long(wired_), wire_.begin());
+  wired_ -= done;
 }
 
 void Uart::noteModemChanges() {

@@ -116,6 +116,11 @@ class Uart final : public PortDevice, public HostSource {
   void lookAgain();
   void receive();
   void transmit();
+  // Moves the FIFO's bytes onto the wire when the line's quiet room holds
+  // them all; false when it does not.
+  bool holdOnWire();
+  // Hands the line what waits on the wire.
+  void flushWire();
   void noteModemChanges();
   // The pending interrupt by priority as the IIR reports it (bit 0 set when
   // none); raises the IRQ when one becomes pending.
@@ -153,6 +158,14 @@ class Uart final : public PortDevice, public HostSource {
   uint64_t shortcutsFound_ = ~uint64_t(0);
   bool receiveDue_ = true;  // the receive FIFO has room the line has not been asked to fill
   bool sendDue_ = true;     // the transmit FIFO holds bytes the line has not been offered
+  // Bytes that have left the FIFO and not yet reached the line: as many as
+  // the line would take with none of its answers changing (Line::quietRoom),
+  // handed over together when that room is used up, before a change of DTR
+  // or RTS, at service and before the machine sleeps. The line gets the
+  // bytes of many bursts in one send.
+  static constexpr size_t wireSize = 2048;
+  std::array<uint8_t, wireSize> wire_{};
+  size_t wired_ = 0;
 };
 
 }  // namespace pc

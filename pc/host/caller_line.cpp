@@ -77,6 +77,11 @@ size_t CallerLine::room() const {
   return lineRoom() / CallerOutput::longestForm;
 }
 
+size_t CallerLine::quietRoom() const {
+  if (!straight_ || charset_ == CallerCharset::probe) return 0;
+  return straight_->roomBeforeWrite() / CallerOutput::longestForm;
+}
+
 // As many of the door's bytes as the line has room for in the caller's form,
 // never part of one.
 size_t CallerLine::send(const uint8_t* bytes, size_t n) {

@@ -59,6 +59,9 @@ class CallerLine final : public Line {
   size_t receive(uint8_t* bytes, size_t n) override;
   size_t room() const override;
   size_t send(const uint8_t* bytes, size_t n) override;
+  // On a stream line, once the character set is settled: the door bytes whose
+  // longest forms fit before the stream line writes to the host.
+  size_t quietRoom() const override;
   bool carrier() const override { return line_->carrier(); }
   // CTS falls too while the line has no room for the longest form of a door
   // byte: the door is held back by the signal, not by a full transmitter.

@@ -107,6 +107,11 @@ void StreamLine::sendWritten(size_t n) {
   if (room() < fullWithin) flush();
 }
 
+size_t StreamLine::roomBeforeWrite() const {
+  size_t left = room();
+  return connected_ && left > fullWithin ? left - fullWithin : 0;
+}
+
 bool StreamLine::clearToSend() const {
   return !connected_ || output_.size() < outputBound;
 }

@@ -63,6 +63,10 @@ class StreamLine : public Line {
   // latest; addFds asks to wait for room to write them, so that the machine
   // does not sleep on them.
   size_t send(const uint8_t* bytes, size_t n) override;
+  // Bytes the output takes before it is full enough to be written, and
+  // those in the door's bytes (a byte 255 takes two where doublesIac).
+  size_t roomBeforeWrite() const;
+  size_t quietRoom() const override { return roomBeforeWrite() / (doublesIac() ? 2 : 1); }
   // A line in front that makes the bytes it sends (the caller's line, in the
   // caller's character set) may make them straight in the output instead of
   // copying them there, in the form they go on the wire: as they are, or

@@ -316,6 +316,49 @@ TEST_P(CallerLineStraight, CutsAgreeWithTheCallersFormOfEachByte) {
   EXPECT_TRUE(received == wire) << received.size() << " of " << wire.size() << " bytes";
 }
 
+// A send of no more than the quiet room takes every byte and changes
+// nothing the line answers but its room: no write to the host, the modem
+// lines and the input as they were. Random bytes, and the worst: every byte
+// at its longest form.
+TEST_P(CallerLineStraight, TheQuietRoomIsTakenWithNothingElseChanging) {
+  const StraightCase& c = GetParam();
+  std::mt19937 random(5);
+  pc_test::SocketPair pair = pc_test::makeSocketPair();
+  pc_test::setNonBlocking(pair.caller.get());
+  int fd = pair.line.release();
+  std::unique_ptr<Line> inner;
+  if (c.telnet) {
+    inner = std::make_unique<TelnetLine>(StreamEnds{fd, fd, true});
+  } else {
+    inner = std::make_unique<StreamLine>(StreamEnds{fd, fd, true});
+  }
+  CallerLine line(std::move(inner), c.charset);
+  pc_test::readNow(pair.caller.get());  // telnet's negotiation
+  const std::string worst = c.charset == CallerCharset::utf8 ? "\xB1\x1B[2J" : "\xFF\x1B[2J";
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    size_t quiet = line.quietRoom();
+    ASSERT_GT(quiet, 0u);
+    std::string door = round % 2 ? randomDoorBytes(random, int(quiet)) : std::string();
+    while (door.size() < quiet) door += worst;
+    door.resize(quiet);
+    uint8_t signals = line.modemSignals();
+    size_t input = line.available();
+    for (size_t at = 0; at < door.size();) {
+      size_t n = std::min<size_t>(1 + random() % 300, door.size() - at);
+      size_t taken = line.send(bytesOf(door) + at, n);
+      ASSERT_EQ(taken, std::min(n, size_t(256))) << "at " << at << ": all, up to a send's most";
+      at += taken;
+    }
+    EXPECT_EQ(line.modemSignals(), signals);
+    EXPECT_EQ(line.available(), input);
+    EXPECT_TRUE(line.carrier());
+    EXPECT_EQ(pc_test::readNow(pair.caller.get()), "") << "nothing was written";
+    line.service();  // now it goes
+    EXPECT_FALSE(pc_test::readNow(pair.caller.get()).empty());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, CallerLineStraight,
                          testing::Values(StraightCase{"rawCp437", CallerCharset::cp437, false},
                                          StraightCase{"rawUtf8", CallerCharset::utf8, false},

@@ -431,6 +431,93 @@ TEST(UartTransmit, AHandlersBurstGoesToTheLineInOnePiece) {
   }
 }
 
+// A line that says how many bytes it takes quietly, and logs its sends and
+// its DTR, over a scripted line.
+class QuietLine final : public pc::Line {
+ public:
+  QuietLine(pc::ScriptedLine& line, size_t quiet) : line_(line), quiet_(quiet) {}
+  const std::string& log() const { return log_; }
+  size_t available() const override { return line_.available(); }
+  size_t receive(uint8_t* bytes, size_t n) override { return line_.receive(bytes, n); }
+  size_t room() const override { return line_.room(); }
+  size_t send(const uint8_t* bytes, size_t n) override {
+    size_t taken = line_.send(bytes, n);
+    quiet_ -= std::min(quiet_, taken);
+    log_ += "send " + std::to_string(taken) + ";";
+    return taken;
+  }
+  size_t quietRoom() const override { return quiet_; }
+  bool carrier() const override { return line_.carrier(); }
+  bool clearToSend() const override { return line_.clearToSend(); }
+  bool dataSetReady() const override { return line_.dataSetReady(); }
+  void setDataTerminalReady(bool on) override {
+    log_ += on ? "dtr on;" : "dtr off;";
+    line_.setDataTerminalReady(on);
+  }
+  void setRequestToSend(bool on) override { line_.setRequestToSend(on); }
+  void addFds(std::vector<pollfd>& fds) override { line_.addFds(fds); }
+  void service() override { line_.service(); }
+
+ private:
+  pc::ScriptedLine& line_;
+  size_t quiet_;
+  std::string log_;
+};
+
+// The bursts of many transmit interrupts wait on the wire while the line
+// would take them quietly, and reach it in order, together: when its quiet
+// room is used up, at service, before the machine sleeps, before DTR falls.
+TEST(UartTransmit, BurstsWaitOnTheWireWhileTheLineTakesThemQuietly) {
+  struct Case {
+    const char* what;
+    size_t quiet;
+    int bursts;
+    const char* logAfterBursts;  // what reached the line by the last burst's end
+    void (*then)(pc::Machine&);
+    const char* logAfter;
+  };
+  const Case cases[] = {
+      {"the quiet room used up", 40, 3, "dtr on;send 30;send 15;", nullptr,
+       "dtr on;send 30;send 15;"},
+      {"at service", 1000, 2, "dtr on;", [](pc::Machine& m) { m.service(); }, "dtr on;send 30;"},
+      {"before the machine sleeps", 1000, 2, "dtr on;", [](pc::Machine& m) { m.idle(); },
+       "dtr on;send 30;"},
+      {"before DTR falls", 1000, 2, "dtr on;", [](pc::Machine& m) { m.outp(mcr, mcrOut2); },
+       "dtr on;send 30;dtr off;"},
+      {"a line that cannot tell", 0, 2, "dtr on;send 15;send 15;", nullptr,
+       "dtr on;send 15;send 15;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pc::Machine machine;
+    pc::ScriptedLine scripted = lineWith({});
+    QuietLine line(scripted, c.quiet);
+    pc::Uart uart(machine, base, irq, &line, UartChip::uart16550A);
+    std::string text = sample(size_t(15 * c.bursts));
+    size_t next = 0;
+    machine.setVector(uint8_t(8 + irq), [&](pc::Registers&) {
+      machine.inp(iir);
+      for (int i = 0; i < 15 && next < text.size(); ++i) {
+        machine.inp(msr);
+        machine.outp(thr, uint8_t(text[next++]));
+      }
+      machine.inp(lsr);
+      machine.outp(ier, 0x00);
+      machine.outp(picCommand, eoi);
+    });
+    machine.outp(fcr, fifoProbe);
+    machine.outp(mcr, mcrDtrRtsOut2);
+    machine.outp(picMask, uint8_t(machine.inp(picMask) & ~(1u << irq)));
+    for (int b = 0; b < c.bursts; ++b) machine.outp(ier, 0x02);  // each interrupts at once
+    EXPECT_EQ(line.log(), c.logAfterBursts);
+    if (c.then) c.then(machine);
+    EXPECT_EQ(line.log(), c.logAfter);
+    if (std::string(c.logAfter).find("send") != std::string::npos) {
+      EXPECT_EQ(scripted.sent(), text);
+    }
+  }
+}
+
 // --- Interrupts ------------------------------------------------------------
 
 TEST(UartInterrupts, ArmingThreWithTheHolderEmptyInterruptsAtOnce) {
