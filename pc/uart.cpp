@@ -64,9 +64,9 @@ inline void Uart::updateInterrupt() {
   irqLine_ = output;
 }
 
+// Never for a line that does not count its changes.
 inline bool Uart::lineStands() const {
-  if (lineCount_) return *lineCount_ == seenChanges_;
-  return line_ && line_->changes() == seenChanges_;
+  return lineCount_ && *lineCount_ == seenChanges_;
 }
 
 // Every access asks; nothing to do is the usual answer.
@@ -110,8 +110,8 @@ inline bool Uart::sync(bool send) {
 // byte of a burst: there those two leave what THR took in the FIFO until the
 // FIFO is full or another access looks, so that the line gets the burst in
 // one piece. Nothing a program can read tells the difference: LSR and IIR,
-// which show the transmitter, send first, and so does the machine before it
-// sleeps.
+// which show the transmitter, move the bytes on first (to the line, or onto
+// the wire), and so does the machine before it sleeps.
 //
 // The three accesses of every byte of a burst cost no more than they must
 // while there is nothing to bring up to date and the interrupt stays as it

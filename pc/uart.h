@@ -29,8 +29,8 @@ class UartFifo {
     return byte;
   }
   void push(uint8_t byte) { *back() = byte, ++end_; }
-  // Room behind the last byte without moving the bytes up to the front.
-  bool roomAtBack() const { return end_ < depth; }
+  // Behind the last byte without moving the bytes up to the front, where
+  // the caller knows there is room (backIndex below depth).
   void pushAtBack(uint8_t byte) { bytes_[end_++] = byte; }
   // Where pushAtBack puts the next byte, and where the bytes begin.
   size_t backIndex() const { return end_; }
