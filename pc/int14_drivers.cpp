@@ -211,8 +211,7 @@ void queueQuietly(Port& port, uint8_t byte) {
 // Queues a byte that may wait (room from deferRoom); the output goes to the
 // line once the line's room is used up, or the buffer is full.
 void queueDeferred(Port& port, uint8_t byte, size_t room) {
-  port.toSend.push(byte);
-  ++port.deferred;
+  queueQuietly(port, byte);
   if (room == 1 || port.toSend.room() == 0) moveBytes(port);
 }
 

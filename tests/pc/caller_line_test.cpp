@@ -280,12 +280,9 @@ std::string iacsDoubled(const std::string& form) {
   return wire;
 }
 
-TEST_P(CallerLineStraight, CutsAgreeWithTheCallersFormOfEachByte) {
-  const StraightCase& c = GetParam();
-  constexpr int total = 200000;  // many times what the output and the socket hold
-  constexpr size_t longestRead = 3000;
-  std::mt19937 random(11);
-  pc_test::SocketPair pair = pc_test::makeSocketPair();
+// The line of the case on the socket pair, raw or telnet, with the
+// caller's end non-blocking and telnet's negotiation read.
+std::unique_ptr<Line> straightLineOn(pc_test::SocketPair& pair, const StraightCase& c) {
   pc_test::setNonBlocking(pair.caller.get());
   int fd = pair.line.release();
   std::unique_ptr<Line> inner;
@@ -294,8 +291,17 @@ TEST_P(CallerLineStraight, CutsAgreeWithTheCallersFormOfEachByte) {
   } else {
     inner = std::make_unique<StreamLine>(StreamEnds{fd, fd, true});
   }
-  CallerLine line(std::move(inner), c.charset);
-  pc_test::readNow(pair.caller.get());  // telnet's negotiation
+  pc_test::readNow(pair.caller.get());
+  return inner;
+}
+
+TEST_P(CallerLineStraight, CutsAgreeWithTheCallersFormOfEachByte) {
+  const StraightCase& c = GetParam();
+  constexpr int total = 200000;  // many times what the output and the socket hold
+  constexpr size_t longestRead = 3000;
+  std::mt19937 random(11);
+  pc_test::SocketPair pair = pc_test::makeSocketPair();
+  CallerLine line(straightLineOn(pair, c), c.charset);
   CallerOutput model;
   model.setCharset(c.charset);
   std::string door = randomDoorBytes(random, total), form, received;
@@ -324,16 +330,7 @@ TEST_P(CallerLineStraight, TheQuietRoomIsTakenWithNothingElseChanging) {
   const StraightCase& c = GetParam();
   std::mt19937 random(5);
   pc_test::SocketPair pair = pc_test::makeSocketPair();
-  pc_test::setNonBlocking(pair.caller.get());
-  int fd = pair.line.release();
-  std::unique_ptr<Line> inner;
-  if (c.telnet) {
-    inner = std::make_unique<TelnetLine>(StreamEnds{fd, fd, true});
-  } else {
-    inner = std::make_unique<StreamLine>(StreamEnds{fd, fd, true});
-  }
-  CallerLine line(std::move(inner), c.charset);
-  pc_test::readNow(pair.caller.get());  // telnet's negotiation
+  CallerLine line(straightLineOn(pair, c), c.charset);
   const std::string worst = c.charset == CallerCharset::utf8 ? "\xB1\x1B[2J" : "\xFF\x1B[2J";
   for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
