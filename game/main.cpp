@@ -7,6 +7,7 @@
 #include "pc/host/host_machine.h"
 #include "pc/program.h"
 #include "pc/program_info.h"
+#include "pc/sysop_log.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   if (auto status = pc::answerInfoOption(argc, argv, "quizdoor", usageText)) return *status;
   pc::host::HostMachine host = pc::host::makeHostMachine();
   if (!host.error.empty()) {
-    std::fprintf(stderr, "quizdoor: %s\n", host.error.c_str());
+    pc::tellSysop("quizdoor: " + host.error);
     return 1;
   }
   return pc::runProgram([&] { return game::quizMain(argc, argv); });

@@ -3,12 +3,14 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
 #include "door/bbs/door_state.h"
 #include "door/start/door_start.h"
 #include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
 #include "pc/program.h"
+#include "pc/sysop_log.h"
 
 namespace game {
 
@@ -59,8 +61,9 @@ void consoleWrite(const char* text) {
 }
 
 void errorWrite(const char* text) {
-  std::fputs(text, stderr);
-  std::fflush(stderr);
+  std::string_view line(text);
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  pc::tellSysop(line);
 }
 
 }  // namespace game

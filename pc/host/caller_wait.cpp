@@ -4,10 +4,12 @@
 #include <errno.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "pc/host/caller_line.h"
 #include "pc/host/listen_line.h"
+#include "pc/sysop_log.h"
 
 namespace pc::host {
 namespace {
@@ -33,8 +35,8 @@ void waitForCallers(const std::array<std::unique_ptr<Line>, 4>& lines, SignalSou
   for (size_t i = 0; i < lines.size(); ++i) {
     ListenLine* listen = listening(lines[i].get());
     if (listen && listen->waiting()) {
-      std::fprintf(stderr, "%s: QVX_COM%zu: waiting for a caller on %s\n",
-                   program_invocation_short_name, i + 1, listen->address().c_str());
+      tellSysop(std::string(program_invocation_short_name) + ": QVX_COM" + std::to_string(i + 1) +
+                ": waiting for a caller on " + listen->address());
     }
   }
   for (std::vector<ListenLine*> waiting; !(waiting = waitingLines(lines)).empty();) {

@@ -15,6 +15,7 @@
 #include "pc/host/stdio_line.h"
 #include "pc/host/telnet_line.h"
 #include "pc/host/tty_line.h"
+#include "pc/sysop_log.h"
 
 namespace pc::host {
 namespace {
@@ -285,8 +286,7 @@ std::unique_ptr<Line> dialLine(const LineSetting& setting, const std::string& po
   std::string reason;
   UniqueFd fd = dialHost(setting.host, setting.port, reason);
   if (!fd) {
-    std::fprintf(stderr, "%s: %s: %s\n", portName.c_str(), describe(setting).c_str(),
-                 reason.c_str());
+    tellSysop(portName + ": " + describe(setting) + ": " + reason);
     return std::make_unique<UnansweredLine>();
   }
   StreamEnds ends{fd.get(), fd.get(), true};
