@@ -10,11 +10,10 @@ struct ContestMonth {
   int month = 0;  // 1 to 12
 };
 
-// The month whose end lies nearest: run in the first half of a month (the
-// cron line's 00:05 on the 1st, or a close run some days late) it is the
-// month before; run in the second half (an event on a month's last evening)
-// it is the month under way.
-ContestMonth monthClosedOn(int year, int month, int day);
+// The calendar month before the day it runs on: the cron line's 00:05 on
+// the 1st, or a close run some days late, ends the month just gone. A close
+// is run after its month, never on its last evening.
+ContestMonth monthClosedOn(int year, int month);
 
 // The month the local clock says a close run now ends.
 ContestMonth monthClosedNow();

@@ -220,23 +220,22 @@ TEST_F(QvxmonthTest, ArchiveIsNamedByTheClockNotByTheLeadersDate) {
   }
 }
 
-// The close on the first of a month (the cron line's 00:05), or late in its
-// first half, ends the month before; one in the second half of a month, an
-// event on its last evening, ends that month.
-TEST(ContestMonthTest, MonthClosedIsTheOneWhoseEndIsNearest) {
+// The close ends the calendar month before the day it runs: the cron line's
+// 00:05 on the 1st, or a run late in the month, alike.
+TEST(ContestMonthTest, MonthClosedIsTheCalendarMonthBefore) {
   struct Case {
     int year, month, day;
     tools::ContestMonth closed;
   };
   const Case cases[] = {
-      {2027, 3, 1, {2027, 2}},   {2027, 3, 2, {2027, 2}},    {2027, 3, 15, {2027, 2}},
-      {2027, 3, 16, {2027, 3}},  {2027, 3, 31, {2027, 3}},   {2027, 1, 1, {2026, 12}},
-      {2027, 1, 10, {2026, 12}}, {2026, 12, 31, {2026, 12}}, {2028, 2, 29, {2028, 2}},
+      {2027, 3, 1, {2027, 2}},  {2027, 3, 15, {2027, 2}},  {2027, 3, 31, {2027, 2}},
+      {2027, 1, 1, {2026, 12}}, {2027, 1, 31, {2026, 12}}, {2026, 12, 31, {2026, 11}},
+      {2028, 3, 1, {2028, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" +
                  std::to_string(c.day));
-    tools::ContestMonth m = tools::monthClosedOn(c.year, c.month, c.day);
+    tools::ContestMonth m = tools::monthClosedOn(c.year, c.month);
     EXPECT_EQ(m.year, c.closed.year);
     EXPECT_EQ(m.month, c.closed.month);
   }
