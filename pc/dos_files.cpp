@@ -194,6 +194,13 @@ void removeLeftovers(const std::string& dir, const std::string& name) {
   for (const std::string& path : found) unlink(path.c_str());
 }
 
+// The pattern of a temporary file beside a Linux path, for mkostemps.
+std::string temporaryBeside(const std::string& target) {
+  size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return temporaryName(target);
+  return target.substr(0, slash + 1) + temporaryName(target.substr(slash + 1));
+}
+
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -372,7 +379,7 @@ bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
   removeLeftovers(dir, name);
   struct stat old;
   mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  std::string temp = joinPath(slash == std::string::npos ? "" : dir, temporaryName(name));
+  std::string temp = temporaryBeside(target);
   int fd = mkostemps(temp.data(), int(std::strlen(tempSuffix)), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok =
@@ -392,6 +399,21 @@ bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
     if (fault(FileOp::sync, dir) == 0) fsync(dirFd);
     ::close(dirFd);
   }
+  return true;
+}
+
+bool canReplaceFile(std::string_view dosPath) {
+  std::string target = resolveDosPath(dosPath);
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  std::string temp = temporaryBeside(target);
+  int fd = mkostemps(temp.data(), int(std::strlen(tempSuffix)), O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  unlink(temp.c_str());
   return true;
 }
 

@@ -107,4 +107,9 @@ class FileLock {
 bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
                  const std::function<void()>& afterRename = {});
 
+// Whether replaceFile could put a file there: the name is no directory and
+// its directory takes a temporary file, which is made and taken away again.
+// The file itself, if there is one, is not touched. errno says why not.
+bool canReplaceFile(std::string_view dosPath);
+
 }  // namespace pc

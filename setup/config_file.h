@@ -18,4 +18,8 @@ QuizConfig loadConfig(const std::optional<std::string>& path);
 // replaced only once the new one is complete; false when it cannot be.
 bool saveConfig(const std::string& path, QuizConfig config);
 
+// Whether a save could go there, found out without changing the file; errno
+// says why not.
+bool canSaveConfig(const std::string& path);
+
 }  // namespace setup

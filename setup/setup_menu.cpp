@@ -30,17 +30,22 @@ constexpr char savedLine[] =
     "              \033[1;37;40mThank You For Using Orbelle Software's "
     "\033[1;5;32;40m QUORVEX!\033[0m\r\n\n";
 
+// What a line longer than its field does: it is cut, or (a drop file's
+// path, which cut names another file) refused, the old text kept.
+enum class TooLong : bool { cut, refused };
+
 struct TextItem {
   char key;
   std::string_view label;
   std::string_view prompt;
   std::span<char> (*field)(QuizConfig&);
+  TooLong tooLong = TooLong::cut;
 };
 
 constexpr std::array<TextItem, 5> textItems = {{
     {'1', " <1> Enter BBS System File ................. ",
      " \r\nEnter BBS System File\n\rExample: (c:\\pcb\\pcboard.sys): ",
-     [](QuizConfig& c) { return std::span<char>(c.bbsSystemFile); }},
+     [](QuizConfig& c) { return std::span<char>(c.bbsSystemFile); }, TooLong::refused},
     {'2', " <2> Enter The Name Of Your BBS ............ ",
      " \r\n\nEnter Name Of Your BBS: ", [](QuizConfig& c) { return std::span<char>(c.bbsName); }},
     {'3', " <3> Enter Your (Sysop) Full Name .......... ",
@@ -121,20 +126,62 @@ void drawMenu(Console& console, QuizConfig& config) {
   console.write(" Choice?: ");
 }
 
+// A word to the sysop in light red, with a pause to read it before the menu
+// clears the screen.
+void sayBeforeTheMenu(Console& console, const std::string& text) {
+  console.textColour(lightRed);
+  console.write(text);
+  console.pause(cutLinePause);
+}
+
 // The line goes over the field up to its own NUL, cut to the field's width;
-// the bytes behind that NUL stay as they were. A cut line is said, with a
-// pause to read it before the menu clears the screen.
-void storeText(Console& console, std::span<char> field, std::string_view line) {
+// the bytes behind that NUL stay as they were. A cut line is said; a line
+// the item refuses to cut leaves the field as it was, and that is said.
+void storeText(Console& console, const TextItem& item, std::span<char> field,
+               std::string_view line) {
   const size_t width = field.size() - 1;
+  if (line.size() > width && item.tooLong == TooLong::refused) {
+    sayBeforeTheMenu(console, "\r\n Too long: the path may have " + std::to_string(width) +
+                                  " characters at most; the old one is kept."
+                                  "\r\n For a longer path, set QVX_DROP_FILE where the BBS "
+                                  "starts the door.");
+    return;
+  }
   if (line.size() > width) {
-    console.textColour(lightRed);
-    console.write("\r\n Too long: only the first " + std::to_string(width) +
-                  " characters are kept.");
-    console.pause(cutLinePause);
+    sayBeforeTheMenu(console, "\r\n Too long: only the first " + std::to_string(width) +
+                                  " characters are kept.");
     line = line.substr(0, width);
   }
   std::copy(line.begin(), line.end(), field.begin());
   field[line.size()] = '\0';
+}
+
+// The number typed, as the sysop reads it: nothing without digits; a long
+// run of digits is no smaller than the largest it stands for here.
+std::optional<int64_t> typedNumber(std::string_view text) {
+  constexpr int64_t farOutOfRange = int64_t(1) << 40;
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = std::min(value * 10 + (text[i] - '0'), farOutOfRange);
+  return negative ? -value : value;
+}
+
+// The line converted and put within the item's range; a number typed out of
+// the range, or none at all, is said with what is stored in its place.
+void storeNumber(Console& console, const NumberItem& item, QuizConfig& config,
+                 std::string_view line) {
+  const int16_t stored = std::clamp(convertNumber(line), item.lowest, item.highest);
+  config.*item.field = stored;
+  std::optional<int64_t> typed = typedNumber(line);
+  if (typed && *typed == stored) return;
+  sayBeforeTheMenu(console, "\r\n Out of range: only " + std::to_string(item.lowest) + " to " +
+                                std::to_string(item.highest) + " are allowed; " +
+                                std::to_string(stored) + " is stored.");
 }
 
 int leaveWithoutSaving(Console& console) {
@@ -194,7 +241,7 @@ int runSetupMenu(Console& console, QuizConfig& config, const std::optional<std::
     if (text != textItems.end()) {
       console.textColour(white);
       console.write(text->prompt);
-      storeText(console, text->field(config), console.readLine().value_or(""));
+      storeText(console, *text, text->field(config), console.readLine().value_or(""));
       continue;
     }
     auto number = std::find_if(numberItems.begin(), numberItems.end(),
@@ -202,8 +249,7 @@ int runSetupMenu(Console& console, QuizConfig& config, const std::optional<std::
     if (number != numberItems.end()) {
       console.textColour(white);
       console.write(number->prompt);
-      int16_t value = convertNumber(console.readLine().value_or(""));
-      config.*number->field = std::clamp(value, number->lowest, number->highest);
+      storeNumber(console, *number, config, console.readLine().value_or(""));
       continue;
     }
     console.bell();

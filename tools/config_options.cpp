@@ -1,59 +1,190 @@
 #include "tools/config_options.h"
 
+#include <array>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "codecs/quiz_config_file.h"
 
 namespace tools {
+
+// One field of the record as the command line names it.
+struct ConfigField {
+  const char* name;                             // the option without its dashes; what --show prints
+  std::span<char> (*text)(setup::QuizConfig&);  // a text's field, else null
+  int16_t setup::QuizConfig::*number;           // a number's field, else null
+  int16_t lowest;
+  int16_t highest;
+  bool refuseLonger;  // a longer text is refused rather than cut
+};
+
 namespace {
 
-// The value cut to the field's width; a cut is said on standard error.
-template <size_t N>
-void setText(char (&field)[N], const std::string& option, const char* value, const char* program) {
-  const size_t length = std::strlen(value);
-  if (length > N - 1) {
-    std::fprintf(stderr, "%s: %s is %zu characters long; only the first %zu are kept\n", program,
-                 option.c_str(), length, N - 1);
+// In the order --show prints them, which is the order of the setup menu.
+const std::array<ConfigField, 7> fields = {{
+    {"system", [](setup::QuizConfig& c) { return std::span<char>(c.bbsSystemFile); }, nullptr, 0, 0,
+     true},
+    {"bbs", [](setup::QuizConfig& c) { return std::span<char>(c.bbsName); }, nullptr, 0, 0, false},
+    {"sysop", [](setup::QuizConfig& c) { return std::span<char>(c.sysopName); }, nullptr, 0, 0,
+     false},
+    {"bulletin", [](setup::QuizConfig& c) { return std::span<char>(c.bulletinPath); }, nullptr, 0,
+     0, false},
+    {"graphic-bulletin",
+     [](setup::QuizConfig& c) { return std::span<char>(c.graphicBulletinPath); }, nullptr, 0, 0,
+     false},
+    {"rounds", nullptr, &setup::QuizConfig::roundsPerDay, 1, 5, false},
+    {"top", nullptr, &setup::QuizConfig::topScoreCount, 5, 50, false},
+}};
+
+// A text field's width, without its NUL.
+size_t widthOf(const ConfigField& field) {
+  setup::QuizConfig scratch;
+  return field.text(scratch).size() - 1;
+}
+
+// A decimal number as a script writes one: an optional plus, then digits
+// and nothing else; nothing when it is not one or is far too big.
+std::optional<long> strictNumber(const std::string& value) {
+  constexpr long tooBig = 1L << 20;
+  std::string_view digits = value;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  long n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+    if (n > tooBig) return std::nullopt;
   }
-  std::memset(field, 0, N);
-  std::strncpy(field, value, N - 1);
+  return n;
+}
+
+OptionTaken takeNumber(ConfigChanges& changes, const ConfigField& field, const std::string& value,
+                       const char* program) {
+  std::optional<long> n = strictNumber(value);
+  if (!n || *n < field.lowest || *n > field.highest) {
+    std::fprintf(stderr, "%s: --%s takes a number from %d to %d, not '%s'; nothing changed\n",
+                 program, field.name, field.lowest, field.highest, value.c_str());
+    return OptionTaken::refused;
+  }
+  changes.push_back({&field, "", int16_t(*n)});
+  return OptionTaken::taken;
+}
+
+OptionTaken takeText(ConfigChanges& changes, const ConfigField& field, const std::string& value,
+                     const char* program) {
+  const size_t width = widthOf(field);
+  if (value.size() > width && field.refuseLonger) {
+    std::fprintf(stderr,
+                 "%s: --%s is %zu characters long, and qvx.cfg holds %zu at most: give the door "
+                 "the drop file in QVX_DROP_FILE instead; nothing changed\n",
+                 program, field.name, value.size(), width);
+    return OptionTaken::refused;
+  }
+  if (value.size() > width) {
+    std::fprintf(stderr, "%s: --%s is %zu characters long; only the first %zu are kept\n", program,
+                 field.name, value.size(), width);
+  }
+  changes.push_back({&field, value.substr(0, width), 0});
+  return OptionTaken::taken;
+}
+
+// A field's value as --show prints it: a text up to its NUL, never past its
+// width, or a number in decimal.
+std::string valueOf(const setup::QuizConfig& config, const ConfigField& field) {
+  setup::QuizConfig copy = config;
+  if (!field.text) return std::to_string(copy.*field.number);
+  std::span<char> text = field.text(copy);
+  return std::string(text.data(), strnlen(text.data(), text.size()));
+}
+
+bool given(const ConfigChanges& changes, const ConfigField& field) {
+  for (const ConfigChange& change : changes)
+    if (change.field == &field) return true;
+  return false;
+}
+
+// "name=value, name=value" of the fields the changes name, or of those the
+// record holds anything in.
+std::string listed(const setup::QuizConfig& config, const ConfigChanges* changes,
+                   const setup::QuizConfig* before = nullptr) {
+  std::string list;
+  for (const ConfigField& field : fields) {
+    const std::string value = valueOf(config, field);
+    if (changes ? !given(*changes, field) : value.empty() || value == "0") continue;
+    if (!list.empty()) list += ", ";
+    list += std::string(field.name) + "=" + value;
+    if (!before) continue;
+    const std::string old = valueOf(*before, field);
+    list += old == value ? " (as it was)" : " (was " + old + ")";
+  }
+  return list;
 }
 
 }  // namespace
 
-bool setConfigOption(setup::QuizConfig& c, const std::string& option, const char* value,
-                     const char* program) {
-  if (option == "--system") {
-    setText(c.bbsSystemFile, option, value, program);
-  } else if (option == "--bbs") {
-    setText(c.bbsName, option, value, program);
-  } else if (option == "--sysop") {
-    setText(c.sysopName, option, value, program);
-  } else if (option == "--bulletin") {
-    setText(c.bulletinPath, option, value, program);
-  } else if (option == "--graphic-bulletin") {
-    setText(c.graphicBulletinPath, option, value, program);
-  } else if (option == "--rounds") {
-    c.roundsPerDay = int16_t(std::atoi(value));
-  } else if (option == "--top") {
-    c.topScoreCount = int16_t(std::atoi(value));
-  } else {
-    return false;
+OptionTaken takeConfigOption(ConfigChanges& changes, const std::string& option,
+                             const std::string& value, const char* program) {
+  for (const ConfigField& field : fields) {
+    if (option != "--" + std::string(field.name)) continue;
+    return field.text ? takeText(changes, field, value, program)
+                      : takeNumber(changes, field, value, program);
   }
-  return true;
+  return OptionTaken::unknown;
 }
 
-bool writeConfigFile(const setup::QuizConfig& config, const std::string& path) {
-  auto record = setup::encodeConfig(config);
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) {
-    std::perror(path.c_str());
-    return false;
+setup::QuizConfig withChanges(setup::QuizConfig config, const ConfigChanges& changes) {
+  for (const ConfigChange& change : changes) {
+    if (!change.field->text) {
+      config.*change.field->number = change.number;
+      continue;
+    }
+    std::span<char> text = change.field->text(config);
+    std::fill(text.begin(), text.end(), '\0');
+    std::copy(change.text.begin(), change.text.end(), text.begin());
   }
-  bool ok = std::fwrite(record.data(), 1, record.size(), out) == record.size();
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok) std::perror(path.c_str());
-  return ok;
+  return config;
+}
+
+std::string showConfig(const setup::QuizConfig& config) {
+  std::string shown;
+  for (const ConfigField& field : fields)
+    shown += std::string(field.name) + "=" + valueOf(config, field) + "\n";
+  return shown;
+}
+
+ConfigUpdate updateConfigFile(const std::string& path, const std::string& shownName,
+                              const setup::QuizConfig& fresh, const ConfigChanges& changes,
+                              const char* program) {
+  setup::QuizConfig before = fresh;
+  const setup::ConfigRead read = setup::readConfigFile(path, before);
+  if (read == setup::ConfigRead::failed) {
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", program, path.c_str(), std::strerror(errno));
+    return {ConfigOutcome::failed, ""};
+  }
+  const bool existed = read == setup::ConfigRead::read;
+  const setup::QuizConfig after = withChanges(before, changes);
+  if (existed && setup::encodeConfig(after) == setup::encodeConfig(before)) {
+    if (changes.empty())
+      return {ConfigOutcome::unchanged, "kept " + shownName + " as it is (no option given)"};
+    return {ConfigOutcome::unchanged,
+            shownName + " already holds " + listed(after, &changes) + "; nothing changed"};
+  }
+  if (!setup::writeConfigFile(path, after)) {
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", program, path.c_str(), std::strerror(errno));
+    return {ConfigOutcome::failed, ""};
+  }
+  if (existed) {
+    return {ConfigOutcome::changed, "changed " + shownName + ": " +
+                                        listed(after, &changes, &before) +
+                                        "; the other fields are kept"};
+  }
+  const std::string held = listed(after, nullptr);
+  if (held.empty()) return {ConfigOutcome::made, "made " + shownName + " with every field empty"};
+  return {ConfigOutcome::made, "made " + shownName + ": " + held + "; the other fields are empty"};
 }
 
 }  // namespace tools

@@ -1,33 +1,74 @@
-// qvxmonth: ends a month of the contest. Run by the sysop, or by a BBS event
-// at the end of a month, in the door's directory: the leader of qvx.scr
+// qvxmonth: ends a month of the contest in a door directory. Run by the
+// sysop, or by cron or a BBS event at a month's end: the leader of qvx.scr
 // becomes last month's winner in qvx.lms, qvx.scr moves aside as
-// qvx-YYYY-MM.scr (the month that ended), and the new month starts with no
-// score file. It holds the lock the doors hold while they save.
-//   qvxmonth          exit status 0, or 1 when a file cannot be written
+// qvx-YYYY-MM.scr (the month that ended, by the clock), the new month starts
+// with no score file, and both bulletins are rewritten as the door writes
+// them for an empty table. It holds the lock the doors hold while they save
+// the scores and write the bulletins.
+//   qvxmonth [DIR] [--config FILE]   exit status 0; 1 when a file cannot be
+//                                    read or written; 2 a usage error
 //   qvxmonth --version | --help
-#include <cctype>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <system_error>
+#include <vector>
 
+#include "codecs/bulletin_text.h"
+#include "codecs/quiz_config_file.h"
 #include "codecs/score_record.h"
 #include "pc/dos_files.h"
 #include "pc/program_info.h"
+#include "tools/contest_month.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* program = "qvxmonth";
 constexpr const char* usageText =
-    "usage: qvxmonth   (in the door's directory: ends the month of the contest)\n";
+    "usage: qvxmonth [DIR] [--config FILE]\n"
+    "  ends the month of the contest in the door directory DIR (by default the current\n"
+    "  one) and rewrites the bulletins that FILE names (by default qvx.cfg in DIR)\n";
+
+constexpr int usageError = 2;
 
 constexpr const char* scoreFile = "qvx.scr";
 constexpr const char* winnerFile = "qvx.lms";
+constexpr const char* configFile = "qvx.cfg";
+
+struct Request {
+  fs::path dir = ".";
+  std::optional<fs::path> config;
+};
+
+// One directory and one --config at most, nothing else.
+std::optional<Request> parse(int argc, char** argv) {
+  Request r;
+  bool dirGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--config" && i + 1 < argc && !r.config) {
+      r.config = argv[++i];
+    } else if (arg.starts_with("-") || dirGiven) {
+      return std::nullopt;
+    } else {
+      r.dir = arg;
+      dirGiven = true;
+    }
+  }
+  return r;
+}
+
+int usage() {
+  std::fputs(usageText, stderr);
+  return usageError;
+}
 
 std::optional<records::ScoreRecord> leader(const std::string& path) {
   auto file = pc::DosFile::open(path, pc::OpenMode::read);
@@ -37,76 +78,117 @@ std::optional<records::ScoreRecord> leader(const std::string& path) {
   return records::decodeScoreRecord(bytes);
 }
 
-// The year and month of an MM/DD/YY date, if it is one.
-std::optional<std::pair<int, int>> monthOf(const char (&date)[9]) {
-  std::string_view d(date, 8);
-  auto digits = [&](size_t at) -> int {
-    if (!std::isdigit(uint8_t(d[at])) || !std::isdigit(uint8_t(d[at + 1]))) return -1;
-    return (d[at] - '0') * 10 + (d[at + 1] - '0');
-  };
-  int month = digits(0), year = digits(6);
-  if (month < 1 || month > 12 || year < 0 || d[2] != '/' || d[5] != '/') return std::nullopt;
-  return std::pair{year < 80 ? 2000 + year : 1900 + year, month};
-}
-
-// The month that ended by the clock: on the first day of a month it is the
-// one before, else the month under way.
-std::pair<int, int> monthByClock() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  int year = local.tm_year + 1900, month = local.tm_mon + 1;
-  if (local.tm_mday == 1 && --month == 0) {
-    month = 12;
-    --year;
-  }
-  return {year, month};
-}
-
 // qvx-YYYY-MM.scr, or with -2, -3 ... behind it when that one is taken.
-std::string archiveName(std::pair<int, int> month, const fs::path& dir) {
-  char base[32];
-  std::snprintf(base, sizeof base, "qvx-%04d-%02d", month.first, month.second);
-  std::string name = std::string(base) + ".scr";
-  for (int n = 2; fs::exists(dir / name); ++n)
-    name = std::string(base) + "-" + std::to_string(n) + ".scr";
+std::string archiveName(tools::ContestMonth month) {
+  const std::string stem = tools::archiveStem(month);
+  std::string name = stem + ".scr";
+  for (int n = 2; fs::exists(name); ++n) name = stem + "-" + std::to_string(n) + ".scr";
   return name;
+}
+
+template <size_t N>
+std::string fieldText(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+struct Bulletin {
+  const char* kind;  // as the sysop names it
+  std::string path;
+  std::vector<uint8_t> bytes;
+};
+
+// Both bulletins for the new month: its winner, no rows yet. False when one
+// could not be written (said); a bulletin the configuration names no path
+// for is said and passed over, as the door passes it over.
+bool rewriteBulletins(const setup::QuizConfig& config, const std::string& configName,
+                      const records::ScoreRecord& winner) {
+  const Bulletin bulletins[] = {
+      {"plain", fieldText(config.bulletinPath), records::plainBulletin(winner, {})},
+      {"graphic", fieldText(config.graphicBulletinPath), records::graphicBulletin(winner, {})},
+  };
+  std::vector<std::string> written;
+  bool ok = true;
+  for (const Bulletin& b : bulletins) {
+    if (b.path.empty()) {
+      std::printf("%s: %s names no %s bulletin: none written\n", program, configName.c_str(),
+                  b.kind);
+    } else if (pc::replaceFile(b.path, b.bytes)) {
+      written.push_back(b.path);
+    } else {
+      std::fprintf(stderr,
+                   "%s: cannot write the %s bulletin %s: %s; the month is closed all the "
+                   "same\n",
+                   program, b.kind, b.path.c_str(), std::strerror(errno));
+      ok = false;
+    }
+  }
+  if (!written.empty()) {
+    std::string names = written[0];
+    if (written.size() > 1) names += " and " + written[1];
+    std::printf("%s: rewrote %s for the new month\n", program, names.c_str());
+  }
+  return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto status = pc::answerInfoOption(argc, argv, "qvxmonth", usageText)) return *status;
+  if (auto status = pc::answerInfoOption(argc, argv, program, usageText)) return *status;
+  std::optional<Request> request = parse(argc, argv);
+  if (!request) return usage();
+  // A configuration named on the command line is where the sysop stands.
+  const std::string configPath =
+      request->config ? fs::absolute(*request->config).string() : configFile;
+  const std::string configName = request->config ? request->config->string() : configFile;
+  if (chdir(request->dir.c_str()) != 0) {
+    std::fprintf(stderr, "%s: cannot work in %s: %s; nothing changed\n", program,
+                 request->dir.c_str(), std::strerror(errno));
+    return 1;
+  }
+  const fs::path dir = fs::current_path();
+
   // qvx.lms is written only here, and always under this lock too.
   auto lock = pc::FileLock::acquire(scoreFile);
   if (!lock) {
-    std::fprintf(stderr, "qvxmonth: cannot lock %s: %s: nothing changed\n", scoreFile,
+    std::fprintf(stderr, "%s: cannot lock %s in %s: %s: nothing changed\n", program, scoreFile,
+                 dir.c_str(), std::strerror(errno));
+    return 1;
+  }
+  const std::string scores = pc::resolveDosPath(scoreFile);
+  std::optional<records::ScoreRecord> winner = leader(scores);
+  if (!winner) {
+    std::printf("%s: no scores in %s: nothing changed\n", program, (dir / scoreFile).c_str());
+    return 0;
+  }
+  setup::QuizConfig config;
+  if (setup::readConfigFile(configPath, config) != setup::ConfigRead::read) {
+    std::fprintf(stderr,
+                 "%s: cannot read %s, which names the bulletins: %s; nothing changed (--config "
+                 "FILE names another)\n",
+                 program, configName.c_str(), std::strerror(errno));
+    return 1;
+  }
+
+  auto bytes = records::encodeScoreRecord(*winner);
+  if (!pc::replaceFile(winnerFile, bytes)) {
+    std::fprintf(stderr, "%s: cannot write %s: %s; nothing changed\n", program, winnerFile,
                  std::strerror(errno));
     return 1;
   }
-  std::string scores = pc::resolveDosPath(scoreFile);
-  std::optional<records::ScoreRecord> winner = leader(scores);
-  if (!winner) {
-    std::printf("qvxmonth: no scores in %s: nothing changed\n", scoreFile);
-    return 0;
-  }
-  auto bytes = records::encodeScoreRecord(*winner);
-  if (!pc::replaceFile(winnerFile, bytes)) {
-    std::fprintf(stderr, "qvxmonth: cannot write %s: nothing changed\n", winnerFile);
-    return 1;
-  }
-  fs::path dir = fs::path(scores).parent_path();
-  if (dir.empty()) dir = ".";
-  std::string archive = archiveName(monthOf(winner->lastDate).value_or(monthByClock()), dir);
+  const tools::ContestMonth month = tools::monthClosedNow();
+  const std::string archive = archiveName(month);
   std::error_code error;
-  fs::rename(scores, dir / archive, error);
+  fs::rename(scores, archive, error);
   if (error) {
-    std::fprintf(stderr, "qvxmonth: cannot move %s to %s: %s\n", scoreFile, archive.c_str(),
+    std::fprintf(stderr, "%s: cannot move %s to %s: %s\n", program, scoreFile, archive.c_str(),
                  error.message().c_str());
     return 1;
   }
   std::string name(winner->name, strnlen(winner->name, sizeof winner->name));
-  std::printf("qvxmonth: last month's winner is %s with %ld; the scores are in %s\n", name.c_str(),
-              long(winner->total), archive.c_str());
-  return 0;
+  std::printf(
+      "%s: closed %04d-%02d in %s: last month's winner is %s with %ld; the scores are in %s\n",
+      program, month.year, month.month, dir.c_str(), name.c_str(), long(winner->total),
+      archive.c_str());
+  // The bulletins show the winner as the door reads it back from qvx.lms.
+  return rewriteBulletins(config, configName, records::decodeScoreRecord(bytes)) ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -409,6 +410,32 @@ TEST_F(DosFilesTest, ReplaceFileRemovesWhatAKilledSaveOfTheSameFileLeft) {
   expected.insert("qvx.scr");
   EXPECT_EQ(entries(), expected);
   EXPECT_EQ(readFile("qvx.scr"), "new");
+}
+
+// The look a setup program takes before it opens its menu: it says whether
+// a save could go there, and leaves the file and its directory as they were.
+TEST_F(DosFilesTest, CanReplaceFileLooksWithoutTouchingTheFile) {
+  writeFile("qvx.cfg", "the sysop's");
+  makeDir("adir");
+  struct Case {
+    const char* name;
+    bool can;
+    int error;
+  };
+  const Case cases[] = {
+      {"QVX.CFG", true, 0},
+      {"NEW.CFG", true, 0},
+      {"ADIR", false, EISDIR},
+      {"NODIR\\QVX.CFG", false, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errno = 0;
+    EXPECT_EQ(pc::canReplaceFile(path(c.name)), c.can);
+    EXPECT_EQ(c.can ? 0 : errno, c.error);
+    EXPECT_EQ(entries(), (std::set<std::string>{"adir", "qvx.cfg"}));
+    EXPECT_EQ(readFile("qvx.cfg"), "the sysop's");
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -61,6 +62,7 @@ const std::string freshMenu = lightGreen + blackBackground + clear +
 struct SetupRun {
   int exitCode = -1;
   std::string output;
+  std::string errors;  // its standard error
 };
 
 // A scratch directory to run the program in.
@@ -89,6 +91,8 @@ class SetupDir {
     if (pid == 0) {
       dup2(in[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
+      int err = ::open(errorsFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
       close(in[0]);
       close(in[1]);
       close(out[0]);
@@ -133,10 +137,23 @@ class SetupDir {
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::ifstream errors(errorsFile(), std::ios::binary);
+    result.errors.assign(std::istreambuf_iterator<char>(errors), {});
     return result;
   }
 
+  // Every name in the directory.
+  std::vector<std::string> names() const {
+    std::vector<std::string> all;
+    for (const auto& entry : fs::directory_iterator(dir_)) all.push_back(entry.path().filename());
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+
  private:
+  // Standard error goes beside the directory, not into it.
+  std::string errorsFile() const { return (logs_.path() / "err").string(); }
+  qvxtest::TempDir logs_{"quizsetup-err"};
   qvxtest::TempDir scratch_{"quizsetup"};
   std::string dir_ = scratch_.path();
 };
@@ -260,6 +277,8 @@ TEST(QuizsetupItems, TextItemsPromptStoreAndShowTheLine) {
   for (const Case& c : cases) {
     for (const Line& l : lines) {
       SCOPED_TRACE(std::string("item ") + c.key + ", " + l.name);
+      // A drop file's path is never cut: it is refused (below).
+      if (c.key == '1' && std::string(l.name) == "too long, cut") continue;
       std::string typed = l.typed;
       if (std::string(l.name) == "full width") typed = std::string(c.width, 'W');
       if (std::string(l.name) == "too long, cut") typed = std::string(c.width + 7, 'L');
@@ -293,8 +312,6 @@ TEST(QuizsetupItems, LineLongerThanItsFieldIsCutWithAWord) {
   const std::string sysop = " \r\n\nEnter Sysop Full Name: ";
   const Case cases[] = {
       {"fits", '1', system, std::string(45, 'W'), ""},
-      {"path too long", '1', system, std::string(46, 'L'),
-       lightRed + "\r\n Too long: only the first 45 characters are kept."},
       {"name too long", '3', sysop, std::string(40, 'N'),
        lightRed + "\r\n Too long: only the first 25 characters are kept."},
   };
@@ -305,6 +322,36 @@ TEST(QuizsetupItems, LineLongerThanItsFieldIsCutWithAWord) {
     EXPECT_EQ(r.exitCode, 0);
     const std::string expected = freshMenu + white + c.prompt + c.said + menuStart;
     EXPECT_EQ(r.output.substr(0, expected.size()), expected);
+  }
+}
+
+// A drop file's path cut short names another file, and the door would fail
+// to start: a longer one is refused, the field keeps its old value, and the
+// sysop is told of QVX_DROP_FILE.
+TEST(QuizsetupItems, DropFilePathLongerThanTheFieldIsRefused) {
+  const std::string system = " \r\nEnter BBS System File\n\rExample: (c:\\pcb\\pcboard.sys): ";
+  const std::string said =
+      lightRed +
+      "\r\n Too long: the path may have 45 characters at most; the old one is kept."
+      "\r\n For a longer path, set QVX_DROP_FILE where the BBS starts the door.";
+  const std::string record = withText(patternRecord(), 0, "DOOR.SYS");
+  for (size_t length : {46, 80}) {
+    SCOPED_TRACE(length);
+    SetupDir dir;
+    dir.write("qvx.cfg", record);
+    SetupRun r = dir.run("1" + std::string(length, 'L') + "\nS");
+    EXPECT_EQ(r.exitCode, 0);
+    const size_t menu = r.output.find(menuStart, 1);
+    ASSERT_NE(menu, std::string::npos);
+    EXPECT_EQ(r.output.substr(menu - said.size() - system.size(), system.size() + said.size()),
+              system + said);
+    EXPECT_NE(r.output.find(
+                  yellow + " <1> Enter BBS System File ................. " + white + "DOOR.SYS\r\n",
+                  menu),
+              std::string::npos);
+    std::string expected = record;
+    std::fill_n(expected.begin() + 213, 7, '\0');
+    EXPECT_EQ(dir.read("qvx.cfg"), expected);
   }
 }
 
@@ -387,6 +434,44 @@ TEST(QuizsetupItems, NumbersAreConvertedAndClamped) {
   }
 }
 
+// A number out of its range is changed to the nearest one allowed, and the
+// sysop is told so before the menu comes back.
+TEST(QuizsetupItems, NumberChangedToItsRangeIsSaid) {
+  struct Case {
+    char key;
+    std::string typed;
+    std::string said;  // between the prompt and the menu
+  };
+  const std::string rounds = lightRed + "\r\n Out of range: only 1 to 5 are allowed; ";
+  const std::string top = lightRed + "\r\n Out of range: only 5 to 50 are allowed; ";
+  const Case cases[] = {
+      {'6', "3", ""},
+      {'6', "4abc", ""},
+      {'6', " +5", ""},
+      {'6', "9", rounds + "5 is stored."},
+      {'6', "0", rounds + "1 is stored."},
+      {'6', "-3", rounds + "1 is stored."},
+      {'6', "", rounds + "1 is stored."},
+      {'6', "x4", rounds + "1 is stored."},
+      {'6', "65539", rounds + "3 is stored."},  // its low 16 bits are 3
+      {'7', "20", ""},
+      {'7', "100", top + "50 is stored."},
+      {'7', "3", top + "5 is stored."},
+      {'7', "99999999999999999999", top + "5 is stored."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("item ") + c.key + " typed '" + c.typed + "'");
+    const std::string prompt = c.key == '6'
+                                   ? "\r\n\nEnter Max. # of Rounds Allowed per Day (Max 5): "
+                                   : "\r\n\nEnter Max. # of Scores to Write to Bulletin (Max 50): ";
+    SetupDir dir;
+    SetupRun r = dir.run(std::string(1, c.key) + c.typed + "\nS");
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string expected = freshMenu + white + prompt + c.said + menuStart;
+    EXPECT_EQ(r.output.substr(0, expected.size()), expected);
+  }
+}
+
 TEST(QuizsetupSave, FreshRecordSavesAllZerosToQvxCfg) {
   SetupDir dir;
   SetupRun r = dir.run("s");
@@ -459,14 +544,18 @@ TEST(QuizsetupSave, ArgumentPathChoosesWhereToLoadAndSave) {
   }
 }
 
-TEST(QuizsetupSave, FileThatCannotBeWrittenEndsWithExitCodeOne) {
+// Before the menu opens, not after every item has been typed: a path that
+// cannot be written is said on standard error, and nothing is made.
+TEST(QuizsetupSave, FileThatCannotBeWrittenIsSaidBeforeTheMenu) {
   struct Case {
     const char* name;
     std::string path;
+    std::string said;
   };
   const Case cases[] = {
-      {"directory does not exist", "no-such-dir/qvx.cfg"},
-      {"path is a directory", "adir"},
+      {"directory does not exist", "no-such-dir/qvx.cfg",
+       "quizsetup: cannot write no-such-dir/qvx.cfg: No such file or directory\n"},
+      {"path is a directory", "adir", "quizsetup: cannot write adir: Is a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -474,13 +563,40 @@ TEST(QuizsetupSave, FileThatCannotBeWrittenEndsWithExitCodeOne) {
     dir.makeDirectory("adir");
     SetupRun r = dir.run("2Some BBS\nS", {c.path});
     EXPECT_EQ(r.exitCode, 1);
-    const std::string message = "cannot open file\n";
-    ASSERT_GE(r.output.size(), message.size());
-    EXPECT_EQ(r.output.substr(r.output.size() - message.size()), message);
-    EXPECT_EQ(r.output.find("file has been created"), std::string::npos);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors, c.said);
     EXPECT_TRUE(fs::is_directory(dir.path("adir")));
-    EXPECT_FALSE(dir.exists("qvx.cfg"));
-    EXPECT_FALSE(dir.exists(c.path + ".new"));
+    EXPECT_TRUE(fs::is_empty(dir.path("adir")));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"adir"});
+  }
+}
+
+// The look before the menu leaves the sysop's file, and the directory, as
+// they were.
+TEST(QuizsetupSave, LookBeforeTheMenuLeavesTheFileAsItWas) {
+  SetupDir dir;
+  dir.write("qvx.cfg", patternRecord());
+  SetupRun r = dir.run("eY");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(dir.read("qvx.cfg"), patternRecord());
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"qvx.cfg"});
+}
+
+// An option it does not know is no path: nothing is written under its name.
+TEST(QuizsetupArguments, UnknownOptionIsAUsageError) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"--bogus"}, {"-x"}, {"-"}, {"--help", "my.cfg"}, {"my.cfg", "--bogus"}};
+  for (const std::vector<std::string>& args : lines) {
+    SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
+    SetupDir dir;
+    dir.write("qvx.cfg", patternRecord());
+    SetupRun r = dir.run("2New\nS", args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors.rfind("usage: quizsetup ", 0), 0u) << r.errors;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"qvx.cfg"});
+    EXPECT_EQ(dir.read("qvx.cfg"), patternRecord());
   }
 }
 
