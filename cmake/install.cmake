@@ -1,8 +1,8 @@
 # Where `cmake --install` puts the door, relative to the prefix: the game in
 # games/ and its man page in share/man/man6, the sysop's tools in bin/ and
 # their pages in share/man/man1, the built banks and the screens in
-# share/quizdoor/, and in share/doc/quizdoor/ the README, the copyright
-# and the changelog. Then the Debian
+# share/quizdoor/, and in share/doc/quizdoor/ the sysop's guide, the
+# examples, the README, the copyright and the changelog. Then the Debian
 # package (scripts/package), which installs under /usr.
 
 # The game goes where Debian keeps games; the tools, which the sysop runs
@@ -31,11 +31,20 @@ foreach(page quizdoor.6 quizsetup.1 quizbank.1 qvxmonth.1 qvxcfg.1 quizdoor-dir.
 endforeach()
 set(QVX_DOCS_DIR ${CMAKE_BINARY_DIR}/packaging)
 qvx_gzip(${CMAKE_SOURCE_DIR}/packaging/changelog ${QVX_DOCS_DIR}/changelog.gz)
+qvx_gzip(${CMAKE_SOURCE_DIR}/packaging/sysop-guide.md ${QVX_DOCS_DIR}/sysop-guide.md.gz)
 qvx_gzip(${CMAKE_SOURCE_DIR}/README.md ${QVX_DOCS_DIR}/README.md.gz)
 add_custom_target(compressed_docs ALL DEPENDS ${QVX_COMPRESSED})
-install(FILES ${QVX_DOCS_DIR}/changelog.gz ${QVX_DOCS_DIR}/README.md.gz
-  ${CMAKE_SOURCE_DIR}/packaging/copyright
+install(FILES ${QVX_DOCS_DIR}/changelog.gz ${QVX_DOCS_DIR}/sysop-guide.md.gz
+  ${QVX_DOCS_DIR}/README.md.gz ${CMAKE_SOURCE_DIR}/packaging/copyright
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The examples as they are: the launchers runnable, the rest to copy.
+set(QVX_EXAMPLES ${CMAKE_SOURCE_DIR}/packaging/examples)
+install(PROGRAMS ${QVX_EXAMPLES}/stdio-door.sh ${QVX_EXAMPLES}/door32-door.sh
+  ${QVX_EXAMPLES}/connect-door.sh ${QVX_EXAMPLES}/telnet-door.sh
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(DIRECTORY ${QVX_EXAMPLES}/hosts ${QVX_EXAMPLES}/systemd ${QVX_EXAMPLES}/cron.d
+  ${QVX_EXAMPLES}/logrotate.d DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The Debian package: `cpack -G DEB` in the build directory.
 set(QVX_MAINTAINER "quizdoor maintainers <maintainers@quizdoor.invalid>"

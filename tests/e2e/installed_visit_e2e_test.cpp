@@ -92,8 +92,27 @@ TEST_F(InstalledVisitTest, ProgramsDataAndPagesGoWhereASysopLooks) {
   const fs::path doc = prefix_ / "share/doc/quizdoor";
   const fs::path source = QVX_SOURCE_DIR;
   EXPECT_EQ(unzipped(doc / "README.md.gz"), read(source / "README.md"));
+  EXPECT_EQ(unzipped(doc / "sysop-guide.md.gz"), read(source / "packaging/sysop-guide.md"));
   EXPECT_EQ(unzipped(doc / "changelog.gz"), read(source / "packaging/changelog"));
   EXPECT_EQ(read(doc / "copyright"), read(source / "packaging/copyright"));
+}
+
+// The examples as they are in the source, the launchers runnable.
+TEST_F(InstalledVisitTest, ExamplesGoBesideTheGuide) {
+  const fs::path examples = fs::path(QVX_SOURCE_DIR) / "packaging/examples";
+  const fs::path installed = prefix_ / "share/doc/quizdoor/examples";
+  int count = 0;
+  for (const auto& file : fs::recursive_directory_iterator(examples)) {
+    if (!file.is_regular_file()) continue;
+    const fs::path relative = fs::relative(file.path(), examples);
+    SCOPED_TRACE(relative);
+    EXPECT_EQ(read(installed / relative), read(file.path()));
+    const bool launcher = relative.extension() == ".sh";
+    EXPECT_EQ(fs::status(installed / relative).permissions() & fs::perms::owner_exec,
+              launcher ? fs::perms::owner_exec : fs::perms::none);
+    ++count;
+  }
+  EXPECT_EQ(count, 10);
 }
 
 TEST_F(InstalledVisitTest, InstalledDoorPlaysAVisitFromADirectoryOfTheInstalledData) {
