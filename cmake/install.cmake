@@ -46,7 +46,12 @@ install(PROGRAMS ${QVX_EXAMPLES}/stdio-door.sh ${QVX_EXAMPLES}/door32-door.sh
 install(DIRECTORY ${QVX_EXAMPLES}/hosts ${QVX_EXAMPLES}/systemd ${QVX_EXAMPLES}/cron.d
   ${QVX_EXAMPLES}/logrotate.d DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
-# The Debian package: `cpack -G DEB` in the build directory.
+# The Debian package: `cpack -G DEB` in the build directory. Its lintian
+# overrides go in only where Debian's packages go.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quizdoor)
+endif()
 set(QVX_MAINTAINER "quizdoor maintainers <maintainers@quizdoor.invalid>"
   CACHE STRING "The Debian package's maintainer, Name <address>")
 set(CPACK_GENERATOR DEB)
