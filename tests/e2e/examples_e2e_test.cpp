@@ -450,7 +450,13 @@ TEST_F(ExamplesTest, CronLineEndsTheMonthOfTheDoorDirectory) {
                   quoted(door_.string()));
   EXPECT_EQ(ended.status, 0) << ended.output;
   EXPECT_EQ(read(door_ / "qvx.lms"), scoreRecordBytes("JOHN DOE", "12/30/26", 300, 21));
-  EXPECT_TRUE(fs::exists(door_ / "qvx-2026-12.scr"));
+  EXPECT_FALSE(fs::exists(door_ / "qvx.scr")) << "the new month starts with no scores";
+  int archives = 0;
+  for (const auto& file : fs::directory_iterator(door_)) {
+    const std::string name = file.path().filename();
+    archives += name.rfind("qvx-", 0) == 0 && file.path().extension() == ".scr";
+  }
+  EXPECT_EQ(archives, 1) << "the month's scores kept aside";
 }
 
 }  // namespace
