@@ -1,7 +1,9 @@
 # Debian packages a plain build needs (-DBUILD_TESTING=OFF), and the build
-# with its tests.
+# with its tests; the tests of the sysop's examples run the programs the
+# examples are for (hjson-cli reads ENiGMA's menus, systemd-analyze the
+# units, logrotate its snippet, man the pages).
 QVX_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libncurses-dev libtelnet-dev"
-QVX_PACKAGES="$QVX_BUILD_PACKAGES python3 libvterm-dev libgtest-dev"
+QVX_PACKAGES="$QVX_BUILD_PACKAGES python3 libvterm-dev libgtest-dev hjson-go systemd logrotate man-db"
 # What scripts/package needs beyond a plain build: the package's tools and its check.
 QVX_PACKAGE_PACKAGES="dpkg-dev fakeroot lintian"
 # What scripts/fuzz needs beyond them: clang and its libFuzzer runtime.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,12 +24,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* programs[] = {"quizdoor", "quizsetup", "quizbank",
-                                    "qvxmonth", "qvxcfg",    "quizdoor-dir"};
+// Each program where it goes under the prefix, and its man page.
+constexpr struct {
+  const char* path;
+  const char* page;
+} programs[] = {
+    {"games/quizdoor", "share/man/man6/quizdoor.6.gz"},
+    {"bin/quizsetup", "share/man/man1/quizsetup.1.gz"},
+    {"bin/quizbank", "share/man/man1/quizbank.1.gz"},
+    {"bin/qvxmonth", "share/man/man1/qvxmonth.1.gz"},
+    {"bin/qvxcfg", "share/man/man1/qvxcfg.1.gz"},
+    {"bin/quizdoor-dir", "share/man/man1/quizdoor-dir.1.gz"},
+};
 
 std::string read(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string unzipped(const fs::path& file) {
+  std::string text;
+  FILE* pipe = popen(("gzip -dc " + file.string()).c_str(), "r");
+  if (!pipe) return text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  pclose(pipe);
+  return text;
 }
 
 int shell(const std::string& command) {
@@ -49,20 +71,48 @@ class InstalledVisitTest : public testing::Test {
   fs::path door_ = scratch_.path() / "bbs" / "quorvex";
 };
 
+// The pages are found as man finds them for a command on the PATH; a
+// compressed document reads back as its source.
 TEST_F(InstalledVisitTest, ProgramsDataAndPagesGoWhereASysopLooks) {
-  for (const char* program : programs) {
-    SCOPED_TRACE(program);
-    EXPECT_EQ(fs::status(prefix_ / "bin" / program).permissions() & fs::perms::owner_exec,
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.path);
+    EXPECT_EQ(fs::status(prefix_ / program.path).permissions() & fs::perms::owner_exec,
               fs::perms::owner_exec);
-    EXPECT_TRUE(fs::is_regular_file(prefix_ / "share/man/man1" / (std::string(program) + ".1.gz")));
+    EXPECT_TRUE(fs::is_regular_file(prefix_ / program.page));
+    const std::string name = fs::path(program.path).filename();
+    EXPECT_EQ(
+        shell("env -u MANPATH PATH=" + (prefix_ / fs::path(program.path).parent_path()).string() +
+              ":/usr/bin:/bin man -w " + name + " | grep -qx " + (prefix_ / program.page).string()),
+        0);
   }
   const fs::path data = prefix_ / "share/quizdoor";
   for (const auto& shipped : fs::directory_iterator(fs::path(QVX_BUILD_DIR) / "data")) {
     EXPECT_EQ(read(data / shipped.path().filename()), read(shipped.path())) << shipped.path();
   }
-  EXPECT_EQ(read(prefix_ / "share/doc/quizdoor/README.md"),
-            read(fs::path(QVX_SOURCE_DIR) / "README.md"));
-  EXPECT_TRUE(fs::is_regular_file(prefix_ / "share/doc/quizdoor/copyright"));
+  const fs::path doc = prefix_ / "share/doc/quizdoor";
+  const fs::path source = QVX_SOURCE_DIR;
+  EXPECT_EQ(unzipped(doc / "README.md.gz"), read(source / "README.md"));
+  EXPECT_EQ(unzipped(doc / "sysop-guide.md.gz"), read(source / "packaging/sysop-guide.md"));
+  EXPECT_EQ(unzipped(doc / "changelog.gz"), read(source / "packaging/changelog"));
+  EXPECT_EQ(read(doc / "copyright"), read(source / "packaging/copyright"));
+}
+
+// The examples as they are in the source, the launchers runnable.
+TEST_F(InstalledVisitTest, ExamplesGoBesideTheGuide) {
+  const fs::path examples = fs::path(QVX_SOURCE_DIR) / "packaging/examples";
+  const fs::path installed = prefix_ / "share/doc/quizdoor/examples";
+  int count = 0;
+  for (const auto& file : fs::recursive_directory_iterator(examples)) {
+    if (!file.is_regular_file()) continue;
+    const fs::path relative = fs::relative(file.path(), examples);
+    SCOPED_TRACE(relative);
+    EXPECT_EQ(read(installed / relative), read(file.path()));
+    const bool launcher = relative.extension() == ".sh";
+    EXPECT_EQ(fs::status(installed / relative).permissions() & fs::perms::owner_exec,
+              launcher ? fs::perms::owner_exec : fs::perms::none);
+    ++count;
+  }
+  EXPECT_EQ(count, 10);
 }
 
 TEST_F(InstalledVisitTest, InstalledDoorPlaysAVisitFromADirectoryOfTheInstalledData) {
@@ -78,7 +128,7 @@ TEST_F(InstalledVisitTest, InstalledDoorPlaysAVisitFromADirectoryOfTheInstalledD
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
   ProcessOptions o;
-  o.program = (prefix_ / "bin/quizdoor").string();
+  o.program = (prefix_ / "games/quizdoor").string();
   o.args = {"qvx.cfg"};
   o.workingDirectory = door_.string();
   o.environment = {{"QVX_COM1", "stdio"}, {"QVX_CONSOLE", "none"}};
