@@ -446,8 +446,8 @@ TEST_F(ExamplesTest, CronLineEndsTheMonthOfTheDoorDirectory) {
   EXPECT_EQ(fields[7], "/bbs/doors/quorvex");
 
   write(door_ / "qvx.scr", scoreRecordBytes("JOHN DOE", "12/30/26", 300, 21));
-  Ran ended = run("cd " + quoted(door_.string()) + " && " + QVX_BUILD_DIR + "/qvxmonth " +
-                  quoted(door_.string()));
+  // cron runs it in the user's home, not in the door directory.
+  Ran ended = run("cd / && " + std::string(QVX_BUILD_DIR) + "/qvxmonth " + quoted(door_.string()));
   EXPECT_EQ(ended.status, 0) << ended.output;
   EXPECT_EQ(read(door_ / "qvx.lms"), scoreRecordBytes("JOHN DOE", "12/30/26", 300, 21));
   EXPECT_FALSE(fs::exists(door_ / "qvx.scr")) << "the new month starts with no scores";
