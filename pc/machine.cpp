@@ -213,6 +213,11 @@ void Machine::idle() {
   service();
 }
 
+void Machine::handOver() {
+  for (HostSource* source : sources_) source->beforeWait();
+  service();
+}
+
 void Machine::delay(unsigned ms) {
   int64_t target = clock_->nowMicros() + int64_t(ms) * 1000;
   service();
