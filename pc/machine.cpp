@@ -331,7 +331,7 @@ void Machine::pollHost() {
     if (std::find(sources_.begin(), sources_.end(), source) != sources_.end()) source->service();
   }
   ConsoleInput input = console_->readInput();
-  for (uint16_t key : input.keys) keyboard_.push(key);
+  for (uint16_t key : input.keys) keyboard_.type(key);
   if (input.ctrlBreak) requestBreak();
 }
 

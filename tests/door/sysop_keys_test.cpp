@@ -275,6 +275,17 @@ TEST_F(SysopKeysTest, ChatShowsBothSidesOnBothScreensUntilEsc) {
   for (int r = 3; r <= 23; ++r) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
 }
 
+TEST_F(SysopKeysTest, APasteIntoAChatArrivesWhole) {
+  const std::string pasted = "pasted faster than the BIOS takes it";  // 36 keys
+  ASSERT_GT(pasted.size(), pc::Keyboard::capacity);
+  press(f10);
+  pasteAfter(100, pasted);
+  keyAfter(2000, escKey);
+  keyAfter(2100, pc::asciiKey('z'));
+  EXPECT_EQ(door::doorGetKey(), 'z');
+  EXPECT_NE(line.sent().find("active. \r\n" + pasted + "\f"), std::string::npos) << line.sent();
+}
+
 TEST_F(SysopKeysTest, F8EndsTheDoorFromAnyWaitAndEndsAChat) {
   struct Case {
     const char* what;
