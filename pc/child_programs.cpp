@@ -34,6 +34,7 @@ int loadAndExecute(const std::string& file, const std::vector<std::string>& args
   ChildPrograms* programs = machine().childPrograms();
   if (!programs) return notStarted;
   bool quiet = consoleHeadless();
+  machine().handOver();  // the caller has everything sent so far before the child runs
   machine().console().suspend();
   int result = programs->run(file, args, quiet);
   machine().console().resume();

@@ -27,8 +27,9 @@ class ChildPrograms {
 std::optional<std::string> findProgram(const std::string& name);
 
 // Runs the file with its arguments (the first is the program's own name) and
-// waits for it, the console suspended meanwhile; the exit code, or -1 when it
-// could not be started. A headless console has no terminal to lend the
+// waits for it, the console suspended meanwhile, once the lines have been
+// handed what the devices held (Machine::handOver); the exit code, or -1
+// when it could not be started. A headless console has no terminal to lend the
 // child, whose standard streams then lead nowhere (they may be the caller's
 // line).
 int loadAndExecute(const std::string& file, const std::vector<std::string>& args);

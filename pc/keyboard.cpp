@@ -63,6 +63,14 @@ void Keyboard::push(uint16_t key) {
   if (keys_.size() < capacity) keys_.push_back(key);
 }
 
+void Keyboard::type(uint16_t key) {
+  if (typedAhead_.empty() && keys_.size() < capacity) {
+    keys_.push_back(key);
+  } else if (typedAhead_.size() < typedAheadBound) {
+    typedAhead_.push_back(key);
+  }
+}
+
 void Keyboard::service(Registers& r) {
   switch (r.ah()) {
     case readKey:
@@ -70,6 +78,10 @@ void Keyboard::service(Registers& r) {
       while (keys_.empty()) pc::idle();
       r.ax = keys_.front();
       keys_.pop_front();
+      if (!typedAhead_.empty()) {  // the room the read made
+        keys_.push_back(typedAhead_.front());
+        typedAhead_.pop_front();
+      }
       break;
     case peekKey:
     case peekExtendedKey:

@@ -1,6 +1,8 @@
 // The BIOS keyboard buffer and the int 16h services 00h (read, waiting) and
 // 01h (peek). A key is scan code << 8 | ASCII code, ASCII 0 for an extended
-// key such as F1 or an arrow.
+// key such as F1 or an arrow. Keys typed on the host's keyboard faster than
+// the buffer takes them wait behind it, as a terminal keeps what is typed
+// ahead, and move in one by one as the program reads keys.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +15,15 @@ namespace pc {
 class Keyboard {
  public:
   static constexpr size_t capacity = 15;  // as the BIOS buffer holds
+  // Keys kept behind a full buffer at most: a paste of 4 KiB of text. A
+  // runaway paste loses what comes after them.
+  static constexpr size_t typedAheadBound = 4096;
 
-  // A keystroke arrives; dropped when the buffer is full.
+  // A keystroke reaches the BIOS; dropped when the buffer is full.
   void push(uint16_t key);
+  // A key typed on the host's keyboard: into the buffer behind those typed
+  // before it, kept while the buffer is full.
+  void type(uint16_t key);
   bool empty() const { return keys_.empty(); }
   // int 16h: 00h/10h wait for and take a key into AX; 01h/11h ZF set when
   // none is waiting, else the key in AX without taking it.
@@ -23,6 +31,7 @@ class Keyboard {
 
  private:
   std::deque<uint16_t> keys_;
+  std::deque<uint16_t> typedAhead_;  // waiting for room in keys_
 };
 
 // Scan codes of the keys the door cares about.

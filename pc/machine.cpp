@@ -213,6 +213,11 @@ void Machine::idle() {
   service();
 }
 
+void Machine::handOver() {
+  for (HostSource* source : sources_) source->beforeWait();
+  service();
+}
+
 void Machine::delay(unsigned ms) {
   int64_t target = clock_->nowMicros() + int64_t(ms) * 1000;
   service();
@@ -326,7 +331,7 @@ void Machine::pollHost() {
     if (std::find(sources_.begin(), sources_.end(), source) != sources_.end()) source->service();
   }
   ConsoleInput input = console_->readInput();
-  for (uint16_t key : input.keys) keyboard_.push(key);
+  for (uint16_t key : input.keys) keyboard_.type(key);
   if (input.ctrlBreak) requestBreak();
 }
 

@@ -182,6 +182,10 @@ class Machine {
   void service();
   void idle();
   void delay(unsigned ms);
+  // Before the program gives its time away (a child program runs): every
+  // device hands its line what it still holds, and every line the host what
+  // it was sent, as far as the host takes it now.
+  void handOver();
 
   // Host side.
   void addSource(HostSource* source);

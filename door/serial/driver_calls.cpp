@@ -19,9 +19,10 @@ constexpr uint8_t digiCarrier = pc::digi::modemLines, digiWaiting = pc::digi::co
                   digiRaiseDtr = pc::digi::raiseDtr;
 static_assert(pc::digi::send == fossilSend && pc::digi::receive == receive &&
               pc::digi::status == status);
-constexpr uint8_t roomToSend = pc::int14RoomToSend;  // AH of the status call
-constexpr uint8_t digiTimeOut = pc::int14TimedOut;   // AH of the send call
-constexpr uint8_t dtrBit = pc::digi::dtrBit;         // "DIGI": AL of the status call
+constexpr uint8_t roomToSend = pc::int14RoomToSend;    // AH of the status call
+constexpr uint8_t outputEmpty = pc::int14OutputEmpty;  // AH of the status call
+constexpr uint8_t digiTimeOut = pc::int14TimedOut;     // AH of the send call
+constexpr uint8_t dtrBit = pc::digi::dtrBit;           // "DIGI": AL of the status call
 // The carrier bit of the modem lines (AL).
 constexpr uint8_t carrierBit = pc::int14CarrierDetect;
 // AL of the FOSSIL's break control: checking on, the transmitter stopped.
@@ -141,6 +142,12 @@ void driverRelease() {
     return;
   }
   while (driverCall(digiOutputFree) < doorState.digiBaseline && !doorState.doorExit) pc::idle();
+}
+
+uint16_t driverOutputLeft() {
+  if (fossil()) return ((driverCall(status) >> 8) & outputEmpty) ? 0 : 1;
+  uint16_t free = driverCall(digiOutputFree);
+  return free < doorState.digiBaseline ? uint16_t(doorState.digiBaseline - free) : 0;
 }
 
 }  // namespace door

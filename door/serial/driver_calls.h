@@ -43,5 +43,8 @@ bool driverCarrier();
 void driverAbortCheck(bool on);
 uint16_t driverAbortPoll();
 void driverRelease();
+// What of the door's output the driver still holds: "DIGI" counts its bytes,
+// a FOSSIL only says whether any are left (1).
+uint16_t driverOutputLeft();
 
 }  // namespace door

@@ -23,6 +23,12 @@ uint16_t serialByteWaiting();
 uint8_t serialReadByte();
 uint16_t serialPendingOut();
 uint16_t serialDrain();
+// Waits, reading no key, until what the door has sent has left for the line
+// (the queue and the UART empty, or the driver's buffer). Gives up once the
+// carrier is gone or the door gives up sending, and after about a second in
+// which nothing left: a caller who takes nothing holds the door no longer.
+// 0 when everything left, 1 when it gave up.
+uint16_t serialSendAll();
 // Empties the transmit queue at once (interrupts must be off).
 void serialDiscardOutput();
 

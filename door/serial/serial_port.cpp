@@ -30,6 +30,8 @@ constexpr std::array<UartResources, 4> defaultResources = {{
 constexpr unsigned bellWaitReads = 65536;
 constexpr uint16_t abortKey = 11;  // Ctrl-K
 constexpr uint8_t bell = 0x07;
+constexpr unsigned sendAllStepMs = 55;    // a tick
+constexpr int sendAllPatienceSteps = 18;  // steps in which nothing left: about a second
 
 bool driverMode() {
   return doorState.portMode != PortMode::uartMode;
@@ -89,6 +91,15 @@ size_t comIndex() {
 // hook; a socket or a stream is gone the moment DTR falls.
 bool modemMayBeThere() {
   return pc::modemPossible(comIndex());
+}
+
+// What of the door's output has not yet left for the line.
+uint16_t outputLeft() {
+  return driverMode() ? driverOutputLeft() : uartOutputLeft();
+}
+
+bool sendingStops() {
+  return doorState.remoteOff || doorState.sendGiveUp || !serialCarrierDetect();
 }
 
 void sendModemHangUp() {
@@ -183,6 +194,19 @@ uint16_t serialPendingOut() {
 uint16_t serialDrain() {
   if (lineUsable() && !driverMode()) return uartDrain();
   doorState.ctsLow = 0;
+  return 0;
+}
+
+uint16_t serialSendAll() {
+  if (!lineUsable()) return 0;
+  uint16_t left = outputLeft();
+  for (int still = 0; left > 0;) {
+    if (sendingStops() || still == sendAllPatienceSteps) return 1;
+    pc::delay(sendAllStepMs);
+    uint16_t now = outputLeft();
+    still = now < left ? 0 : still + 1;
+    left = now;
+  }
   return 0;
 }
 

@@ -556,6 +556,11 @@ uint16_t uartDrain() {
   }
 }
 
+uint16_t uartOutputLeft() {
+  bool transmitterEmpty = readRegister(lsrReg) & pc::lsrTransmitterEmpty;
+  return uint16_t(doorState.uart.txCount + (transmitterEmpty ? 0 : 1));
+}
+
 void uartDiscardOutput() {
   emptyQueue();
   doorState.xoffHeld = 0;

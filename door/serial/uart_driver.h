@@ -30,6 +30,8 @@ void uartDiscardOutput();
 // The bytes waiting in the receive ring, and those queued to send.
 uint16_t uartBytesWaiting();
 uint16_t uartBytesQueued();
+// The queued bytes, and one more while the UART's transmitter holds any.
+uint16_t uartOutputLeft();
 // Gives up what is queued before a modem's hang-up: the count only, so the
 // transmitter finds nothing more to send.
 void uartAbandonQueue();

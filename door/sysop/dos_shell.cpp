@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/bbs/door_state.h"
+#include "door/serial/serial.h"
 #include "door/serial/uart_driver.h"
 #include "door/sysop/status_line.h"
 #include "door/terminal/caller_output.h"
@@ -16,6 +17,9 @@ namespace door {
 
 std::optional<std::string> shellPrepare() {
   doorNewLine();
+  // The child has the machine to itself: the caller gets what was sent
+  // (the shell's leave text) first.
+  serialSendAll();
   {
     pc::InterruptsOff off;
     doorState.tickSuspended = 1;

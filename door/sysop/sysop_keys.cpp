@@ -145,6 +145,9 @@ void sysopChat() {
       found = true;
     }
     pollLocalKey();
+    // A sysop key taken on the way (F8) may have ended the door: the chat
+    // ends now rather than after the next sleep.
+    if (doorState.doorExit) break;
     uint8_t k = uint8_t(doorState.lastLocalKey & 0xFF);
     if (k == keyEsc) break;
     if (k != 0) {

@@ -9,9 +9,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "door/bbs/door_state.h"
 #include "door/bbs/time_keeping.h"
@@ -23,11 +25,14 @@
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
 #include "pc/host/child_processes.h"
+#include "pc/host/stream_line.h"
+#include "pc/int14_drivers.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/scripted_line.h"
 #include "pc/uart.h"
 #include "testbed/temp_dir.h"
+#include "tests/pc/host_line_peer.h"
 
 namespace {
 
@@ -164,6 +169,161 @@ TEST_F(DosShellTest, RunProgramGivesTheChildsResult) {
     EXPECT_EQ(door::runProgram(c.name, c.argument), c.result);
     EXPECT_EQ(doorState.tickSuspended, 0);
     EXPECT_EQ(doorState.windowBottom, 22);
+  }
+}
+
+// A child program that runs nothing: it notes what it found when it was
+// started.
+class ChildThatLooks final : public pc::ChildPrograms {
+ public:
+  explicit ChildThatLooks(std::function<void()> look) : look_(std::move(look)) {}
+  bool runnable(const std::string&) override { return true; }
+  int run(const std::string&, const std::vector<std::string>&, bool) override {
+    look_();
+    return 0;
+  }
+
+ private:
+  std::function<void()> look_;
+};
+
+enum class Port { uart, uartOnSocket, fossil, fossilOnSocket, digi };
+
+// What the caller has been handed by the time the interpreter starts, in
+// every port mode; and a caller who takes nothing, or has gone, holds the
+// shell back only a short while.
+class ShellLeaveTextTest : public ::testing::Test {
+ protected:
+  ~ShellLeaveTextTest() override { stopDoor(); }
+
+  void startDoor(Port port) {
+    pc::MachineOptions options;
+    options.clock = pc::makeSimulatedClock({2026, 12, 22, 2, 10, 0, 0, 0});
+    options.childPrograms = std::make_unique<ChildThatLooks>([this] {
+      childStartedMs = machine_->clock().nowMicros() / 1000;
+      atChildStart = callerHas();
+    });
+    options.sleepThroughQuietTicks = true;
+    machine_ = std::make_unique<pc::Machine>(std::move(options));
+    door::resetDoor();
+    callerInfo.minutesLeft = 60;
+    door::readClock(callerInfo.startTime);
+    doorState.localLogin = 0;
+    doorState.localDisplay = 1;
+    doorState.dropFileKind = door::DropFileKind::doorSys;
+    door::setInactivityLimits(100, 200);
+    onSocket_ = port == Port::uartOnSocket || port == Port::fossilOnSocket;
+    pc::Line* wire = onSocket_ ? socketLine() : line.get();
+    switch (port) {
+      case Port::uart:
+      case Port::uartOnSocket:
+        uart_ = std::make_unique<pc::Uart>(*machine_, 0x3F8, 4, wire);
+        callerInfo.portNumber = 1;
+        break;
+      case Port::fossil:
+      case Port::fossilOnSocket:
+        pc::installFossilDriver(*machine_, {wire, nullptr, nullptr, nullptr});
+        ASSERT_EQ(door::parsePortSetting("PORT:F:1"), 0);
+        break;
+      case Port::digi:
+        pc::installDigiDriver(*machine_, {wire, wire, nullptr, nullptr});
+        ASSERT_EQ(door::parsePortSetting("PORT:DIGI:1"), 0);
+        break;
+    }
+    door::openDoorPort(callerInfo.portNumber);
+    door::doorState.keyHooks.sysopKey = door::sysopKey;
+  }
+
+  // The door's port and vectors given back; the machine goes before the
+  // lines, which its resident drivers hold.
+  void stopDoor() {
+    if (machine_ && doorState.vectorsHooked) door::closeDoorPort();
+    door::resetDoor();
+    uart_.reset();
+    machine_.reset();
+    socketLine_.reset();
+    line = std::make_unique<pc::ScriptedLine>();
+    received_.clear();
+    atChildStart.clear();
+    childStartedMs = -1;
+  }
+
+  pc::Line* socketLine() {
+    pc_test::SocketPair pair = pc_test::makeSocketPair();
+    caller_ = std::move(pair.caller);
+    pc_test::setNonBlocking(caller_.get());
+    int fd = pair.line.release();
+    socketLine_ = std::make_unique<pc::host::StreamLine>(pc::host::StreamEnds{fd, fd, true});
+    return socketLine_.get();
+  }
+
+  // Everything the caller has received so far.
+  std::string callerHas() {
+    if (onSocket_) received_ += pc_test::readNow(caller_.get());
+    return onSocket_ ? received_ : line->sent();
+  }
+
+  // F5 as the door's key wait reads it; the shell runs inside.
+  void pressF5() {
+    machine_->keyboard().push(pc::functionKey(5));
+    EXPECT_EQ(door::pollLocalKey(), 0);
+  }
+
+  std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<pc::ScriptedLine> line = std::make_unique<pc::ScriptedLine>();
+  std::unique_ptr<pc::Uart> uart_;
+  pc::host::UniqueFd caller_;
+  std::unique_ptr<pc::host::StreamLine> socketLine_;
+  bool onSocket_ = false;
+  std::string received_;
+  std::string atChildStart;
+  int64_t childStartedMs = -1;
+};
+
+TEST_F(ShellLeaveTextTest, TheCallerHasTheLeaveTextBeforeTheInterpreterStarts) {
+  struct Case {
+    const char* what;
+    Port port;
+  };
+  const Case cases[] = {
+      {"UART", Port::uart},     {"UART on a socket", Port::uartOnSocket},
+      {"FOSSIL", Port::fossil}, {"FOSSIL on a socket", Port::fossilOnSocket},
+      {"DIGI", Port::digi},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startDoor(c.port);
+    pressF5();
+    EXPECT_EQ(atChildStart, "\r\n" + leave + "\r\n");
+    machine_->delay(100);
+    EXPECT_EQ(callerHas(), "\r\n" + leave + "\r\n\r\n" + back + "\r\n");
+    stopDoor();
+  }
+}
+
+TEST_F(ShellLeaveTextTest, ACallerWhoTakesNothingOrHasGoneHoldsTheShellBackBriefly) {
+  constexpr int64_t longestHoldMs = 5000;
+  struct Case {
+    const char* what;
+    void (*lineIs)(pc::ScriptedLine&);
+  };
+  const Case cases[] = {
+      {"takes nothing",
+       [](pc::ScriptedLine& l) {
+         l.limitRoom(0);
+         l.lowerCtsWhenFull(true);
+       }},
+      {"carrier gone", [](pc::ScriptedLine& l) { l.setCarrier(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startDoor(Port::uart);
+    c.lineIs(*line);
+    int64_t pressedMs = machine_->clock().nowMicros() / 1000;
+    pressF5();
+    ASSERT_GE(childStartedMs, 0) << "the interpreter never started";
+    EXPECT_LT(childStartedMs - pressedMs, longestHoldMs);
+    stopDoor();
   }
 }
 

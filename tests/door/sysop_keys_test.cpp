@@ -34,7 +34,10 @@ const uint16_t escKey = pc::asciiKey(27);
 
 class SysopKeysTest : public qvxtest::DoorFixture {
  protected:
-  SysopKeysTest() {
+  // sleepThroughQuietTicks: the machine sleeps as the real process's does,
+  // until something a person could see is due.
+  explicit SysopKeysTest(bool sleepThroughQuietTicks = false)
+      : DoorFixture(sleepThroughQuietTicks) {
     uart = std::make_unique<pc::Uart>(machine(), 0x3F8, 4, &line);
     callerInfo.portNumber = 1;
     callerInfo.minutesLeft = 60;
@@ -272,6 +275,17 @@ TEST_F(SysopKeysTest, ChatShowsBothSidesOnBothScreensUntilEsc) {
   for (int r = 3; r <= 23; ++r) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
 }
 
+TEST_F(SysopKeysTest, APasteIntoAChatArrivesWhole) {
+  const std::string pasted = "pasted faster than the BIOS takes it";  // 36 keys
+  ASSERT_GT(pasted.size(), pc::Keyboard::capacity);
+  press(f10);
+  pasteAfter(100, pasted);
+  keyAfter(2000, escKey);
+  keyAfter(2100, pc::asciiKey('z'));
+  EXPECT_EQ(door::doorGetKey(), 'z');
+  EXPECT_NE(line.sent().find("active. \r\n" + pasted + "\f"), std::string::npos) << line.sent();
+}
+
 TEST_F(SysopKeysTest, F8EndsTheDoorFromAnyWaitAndEndsAChat) {
   struct Case {
     const char* what;
@@ -292,6 +306,29 @@ TEST_F(SysopKeysTest, F8EndsTheDoorFromAnyWaitAndEndsAChat) {
     EXPECT_EQ(door::pollLocalKey(), 1);
     EXPECT_EQ(doorState.lastLocalKey, 27);
   }
+}
+
+// A door that sleeps until something is due, as the real process does on a
+// socket, where no modem's carrier needs a check: a chat with nothing typed
+// wakes only for the caller's next byte or the minute's status redraw.
+class SysopKeysSleepingTest : public SysopKeysTest {
+ protected:
+  SysopKeysSleepingTest() : SysopKeysTest(true) { machine().setModemPossible(0, false); }
+};
+
+TEST_F(SysopKeysSleepingTest, F8InAChatEndsTheChatAndTheWaitAtOnce) {
+  constexpr unsigned callerTypesAtMs = 30'000;
+  press(f10);
+  press(f8);
+  machine().after(callerTypesAtMs, [this] { line.callerSends("x"); });
+  EXPECT_EQ(door::doorGetKey(), 1);
+  EXPECT_EQ(doorState.exitReason, 3);
+  EXPECT_LT(nowMs(), 1000) << "the chat slept on after F8";
+  // The door is ending, so the end of the chat clears no screen.
+  EXPECT_NE(screen().find("Sysop chat ended."), std::string::npos);
+  machine().delay(100);
+  EXPECT_EQ(line.sent().find('x'), std::string::npos);  // the chat was over before it came
+  EXPECT_NE(line.sent().find("\r\nSysop chat ended. "), std::string::npos);
 }
 
 }  // namespace

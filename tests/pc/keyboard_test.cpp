@@ -92,4 +92,27 @@ TEST_F(KeyboardTest, KeysTypedOnTheConsoleArriveAtTheNextServicePoint) {
   EXPECT_EQ(service(0x00).ax, 0x4800);
 }
 
+TEST_F(KeyboardTest, KeysTypedFasterThanTheBufferTakesThemAreKeptInOrder) {
+  constexpr size_t mostKept = pc::Keyboard::capacity + pc::Keyboard::typedAheadBound;
+  struct Case {
+    const char* what;
+    size_t typed;
+    size_t kept;
+  };
+  const Case cases[] = {
+      {"a paste of 36 keys", 36, 36},
+      {"a runaway paste", mostKept + 100, mostKept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (size_t i = 0; i < c.typed; ++i) console->pending.keys.push_back(uint16_t(i + 1));
+    pc::service();
+    for (size_t i = 0; i < c.kept; ++i) {
+      ASSERT_FALSE(service(0x01).zero) << "lost from key " << i + 1;
+      ASSERT_EQ(service(0x00).ax, uint16_t(i + 1));
+    }
+    EXPECT_TRUE(service(0x01).zero);
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "door/bbs/door_state.h"
 #include "door/serial/uart_driver.h"
@@ -18,17 +19,20 @@
 namespace qvxtest {
 namespace {
 
-// A console without a screen that counts its bells.
-class BellCounter : public pc::LocalConsole {
+// A console without a screen that counts its bells and hands over what the
+// sysop pasted.
+class FixtureConsole : public pc::LocalConsole {
  public:
-  explicit BellCounter(std::shared_ptr<unsigned> bells) : bells_(std::move(bells)) {}
+  FixtureConsole(std::shared_ptr<unsigned> bells, std::shared_ptr<pc::ConsoleInput> pasted)
+      : bells_(std::move(bells)), pasted_(std::move(pasted)) {}
   void render(const pc::Video&) override {}
   void bell() override { ++*bells_; }
-  pc::ConsoleInput readInput() override { return {}; }
+  pc::ConsoleInput readInput() override { return std::exchange(*pasted_, {}); }
   int pollFd() const override { return -1; }
 
  private:
   std::shared_ptr<unsigned> bells_;
+  std::shared_ptr<pc::ConsoleInput> pasted_;
 };
 
 }  // namespace
@@ -38,7 +42,7 @@ DoorFixture::DoorFixture(bool sleepThroughQuietTicks) {
   std::filesystem::current_path(dir_);
   pc::MachineOptions options;
   options.clock = pc::makeSimulatedClock({2026, 12, 22, 2, 10, 0, 0, 0});
-  options.console = std::make_unique<BellCounter>(bells_);
+  options.console = std::make_unique<FixtureConsole>(bells_, pasted_);
   options.sleepThroughQuietTicks = sleepThroughQuietTicks;
   machine_ = std::make_unique<pc::Machine>(std::move(options));
   door::resetDoor();
@@ -84,6 +88,12 @@ void DoorFixture::press(uint16_t biosKey) {
 
 void DoorFixture::keyAfter(unsigned ms, uint16_t biosKey) {
   machine_->after(ms, [this, biosKey] { machine_->keyboard().push(biosKey); });
+}
+
+void DoorFixture::pasteAfter(unsigned ms, const std::string& keys) {
+  machine_->after(ms, [this, keys] {
+    for (char c : keys) pasted_->keys.push_back(pc::asciiKey(uint8_t(c)));
+  });
 }
 
 void DoorFixture::writeFile(const std::string& name, const std::string& bytes) {

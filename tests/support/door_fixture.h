@@ -42,6 +42,9 @@ class DoorFixture : public ::testing::Test {
   void press(uint16_t biosKey);
   // A key at a given time from now.
   void keyAfter(unsigned ms, uint16_t biosKey);
+  // The sysop pastes keys on the local terminal at a given time from now:
+  // the console hands them all over at the host's next poll.
+  void pasteAfter(unsigned ms, const std::string& keys);
 
   void writeFile(const std::string& name, const std::string& bytes);
   std::string readFile(const std::string& name) const;
@@ -63,6 +66,7 @@ class DoorFixture : public ::testing::Test {
   std::unique_ptr<pc::Machine> machine_;
   int64_t nextKeyMicros_ = 0;
   std::shared_ptr<unsigned> bells_ = std::make_shared<unsigned>(0);
+  std::shared_ptr<pc::ConsoleInput> pasted_ = std::make_shared<pc::ConsoleInput>();
 };
 
 }  // namespace qvxtest
