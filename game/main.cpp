@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   pc::host::HostMachine host = pc::host::makeHostMachine();
   if (!host.error.empty()) {
     pc::tellSysop("quizdoor: " + host.error);
+    game::logFailedStart(host.error);
     return 1;
   }
   return pc::runProgram([&] { return game::quizMain(argc, argv); });
