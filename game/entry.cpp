@@ -18,9 +18,11 @@
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "pc/program.h"
+#include "pc/sysop_log.h"
 #include "records/closing_screen.h"
 #include "records/play_log.h"
 #include "records/score_table.h"
+#include "records/visit_log.h"
 
 namespace game {
 namespace {
@@ -46,6 +48,8 @@ constexpr StartError startErrors[] = {
 constexpr size_t startErrorLimit = 127;  // characters of a start-up failure text
 
 constexpr const char* dropFileOverride = "QVX_DROP_FILE";
+
+constexpr const char* startFailure = "start-up: ";  // before a failure's text in the log
 
 // Optional banks, tested in this order at start-up: categories 2 to 5.
 constexpr const char* optionalBankFiles[optionalBankCount] = {
@@ -136,11 +140,19 @@ std::string startErrorText(int code, const char* dropFilePath) {
   return text;
 }
 
+void logFailedStart(const std::string& reason) {
+  records::noteVisitFailure(startFailure + reason);
+  records::logVisit();
+}
+
 int quizMain(int argc, const char* const* argv) {
   configureDoor();
   if (argc < 2) return 0;
+  // Last on the way out: after the shutdown, which settles a lost carrier.
+  pc::atExit(records::logVisit);
   if (!loadConfig(argv[1])) {
     std::string text = "ERROR opening " + std::string(argv[1]);
+    records::noteVisitFailure(startFailure + text);
     consoleWrite(text.c_str());
     return 1;
   }
@@ -149,9 +161,13 @@ int quizMain(int argc, const char* const* argv) {
 
   std::string dropFilePath = dropFileToRead();
   const char* option = argc == 3 ? argv[2] : "";
-  if (uint16_t code = door::doorStart(dropFilePath.data(), option)) {
+  const uint16_t code = door::doorStart(dropFilePath.data(), option);
+  pc::setSysopLogNode(door::fieldText(door::callerInfo.nodeText));
+  if (code) {
     gameState.doorStarted = 0;
-    consoleWrite(startErrorText(code, dropFilePath.c_str()).c_str());
+    const std::string text = startErrorText(code, dropFilePath.c_str());
+    records::noteVisitFailure(startFailure + text);
+    consoleWrite(text.c_str());
     return 1;
   }
   gameState.doorStarted = 1;

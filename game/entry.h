@@ -12,4 +12,7 @@ int quizMain(int argc, const char* const* argv);
 // behind it where the code calls for one; at most 127 characters.
 std::string startErrorText(int code, const char* dropFilePath);
 
+// The visit's line of a door that could not even start its machine.
+void logFailedStart(const std::string& reason);
+
 }  // namespace game

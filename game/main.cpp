@@ -1,7 +1,12 @@
 // quizdoor: the trivia door, run by the BBS with the path of qvx.cfg and an
 // optional port setting. A serial port wired wrong in the environment ends it
-// before the door starts. --version or --help alone answers and ends.
-#include <cstdio>
+// before the door starts. --version or --help alone answers and ends. The
+// log's place is settled first, so that even that is in it.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "game/entry.h"
 #include "pc/host/host_machine.h"
@@ -15,13 +20,23 @@ constexpr const char* usageText =
     "usage: quizdoor CONFIG [PORT-SETTING]   run the door for the caller of the drop file\n"
     "       CONFIG is the door's qvx.cfg; PORT-SETTING is PORT:3F8:4, PORT:F:1 or PORT:DIGI:0\n";
 
+// QVX_LOG, or qvx.log in the door's directory, the directory the door runs in.
+void startLog() {
+  std::error_code error;
+  const std::string here = std::filesystem::current_path(error).string();
+  pc::sysopLog.path = pc::sysopLogPath(std::getenv(pc::logSetting), here);
+  pc::sysopLog.processId = std::to_string(getpid());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (auto status = pc::answerInfoOption(argc, argv, "quizdoor", usageText)) return *status;
+  startLog();
   pc::host::HostMachine host = pc::host::makeHostMachine();
   if (!host.error.empty()) {
     pc::tellSysop("quizdoor: " + host.error);
+    game::logFailedStart(host.error);
     return 1;
   }
   return pc::runProgram([&] { return game::quizMain(argc, argv); });

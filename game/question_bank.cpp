@@ -1,7 +1,9 @@
 // Loading a round's questions from the category's bank.
 #include "game/question_bank.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
@@ -9,6 +11,7 @@
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "records/closing_screen.h"
+#include "records/visit_log.h"
 
 namespace game {
 namespace {
@@ -38,6 +41,8 @@ void loadQuestions() {
   const Bank& bank = bankOf(gameState.category);
   auto file = pc::DosFile::open(bank.file, pc::OpenMode::read);
   if (!file) {
+    records::noteVisitFailure("cannot open bank " + std::string(bank.file) + ": " +
+                              std::strerror(errno));
     door::doorPutChar('\a');
     door::doorPrint(bank.errorText);
     pc::delay(1000);
@@ -45,6 +50,8 @@ void loadQuestions() {
   }
   // The offset is computed in long, so positions past 290 do not wrap.
   if (!file->seek((long(gameState.nextQuestion) - 1) * long(questionRecordSize))) {
+    records::noteVisitFailure("cannot find question " + std::to_string(gameState.nextQuestion) +
+                              " in bank " + bank.file);
     door::doorClearScreen();
     printFormatted("Can't move pointer there");
     file->close();

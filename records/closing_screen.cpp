@@ -5,6 +5,7 @@
 #include "door/terminal/caller_output.h"
 #include "game/core/output.h"
 #include "pc/machine.h"
+#include "records/visit_log.h"
 
 namespace records {
 
@@ -22,6 +23,7 @@ void showClosingScreen() {
   door::doorPrint(door::callerInfo.boardName);
   door::doorNewLine();
   pc::delay(1000);
+  noteClosingScreen();
   door::doorState.exitReason = 0;
   game::shutdownOnce();
   game::endProgram(0);

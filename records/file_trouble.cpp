@@ -5,13 +5,15 @@
 
 #include "game/core/game_state.h"
 #include "game/core/output.h"
+#include "records/visit_log.h"
 
 namespace records {
 
 void reportFileTrouble(const char* what, const char* file, const char* reason) {
-  std::string text = std::string("quizdoor: ") + what + " " + file;
-  if (reason) text += std::string(": ") + reason;
-  game::errorWrite((text + "\n").c_str());
+  std::string trouble = std::string(what) + " " + file;
+  if (reason) trouble += std::string(": ") + reason;
+  game::errorWrite(("quizdoor: " + trouble + "\n").c_str());
+  noteVisitFailure(trouble);
   game::gameState.filesFailed = 1;
 }
 

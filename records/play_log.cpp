@@ -17,6 +17,7 @@
 #include "records/file_trouble.h"
 #include "records/lock_wait.h"
 #include "records/shared_file.h"
+#include "records/visit_log.h"
 
 namespace records {
 namespace {
@@ -104,6 +105,7 @@ void checkPlayLog() {
       showDailyLimitScreen();
       game::endProgram(0);
     case Scan::missing:
+      noteVisitEnd(VisitEnd::playLogSetUp);
       reportMissingLog();
       game::endProgram(0);
     case Scan::missingNotCreated:
@@ -118,6 +120,7 @@ void checkPlayLog() {
       door::doorPrint("\r\nCan't read file QVX.USR");
       endWith("\r\nNotify Sysop of failure");
   }
+  visitLog.roundsBefore = game::gameState.roundsToday;
   game::gameState.playLogEntry = PlayLogRecord{};
   door::copyField(game::gameState.playLogEntry.name, door::fieldText(door::callerInfo.fullName));
   door::copyField(game::gameState.playLogEntry.date, door::fieldText(door::callerInfo.todayDate));
@@ -162,6 +165,7 @@ void appendPlayLog() {
 }
 
 void showDailyLimitScreen() {
+  noteVisitEnd(VisitEnd::dailyLimit);
   door::doorClearScreen();
   door::doorSetColour(12);
   game::printFormatted(

@@ -18,6 +18,7 @@
 #include "records/lock_wait.h"
 #include "records/score_sort.h"
 #include "records/shared_file.h"
+#include "records/visit_log.h"
 
 namespace records {
 
@@ -25,6 +26,7 @@ ScoreTable scoreTable;
 
 void resetRecords() {
   scoreTable = ScoreTable{};
+  visitLog = VisitLog{};
 }
 
 namespace {
@@ -110,6 +112,7 @@ void loadScoreTable() {
     reportUnreadable("");
     showClosingScreen();
   }
+  visitLog.totalKnown = true;
   if (read == TableRead::missing) {
     game::gameState.nextQuestion = 1;
     return;

@@ -213,6 +213,18 @@ TEST(ConcurrencyE2e, NodesFinishingTogetherKeepEveryPlayerAndEveryVisit) {
   std::sort(expectedVisits.begin(), expectedVisits.end());
   EXPECT_EQ(visits, expectedVisits);
 
+  // The door's log: every visit's line whole, although all ended at once.
+  std::vector<std::string> lines = bbs.logEntries(), expectedLines;
+  for (int i = 0; i < nodeCount; ++i) {
+    expectedLines.push_back(
+        "node 1 pid " + std::to_string(doors[i]->pid()) + " visit \"" + callers[i].name +
+        "\" entertainment rounds=" + (callers[i].quits ? "2" : "1") +
+        " total=" + std::to_string(totalAfter(callers[i])) + " end=closing screen");
+  }
+  std::sort(lines.begin(), lines.end());
+  std::sort(expectedLines.begin(), expectedLines.end());
+  EXPECT_EQ(lines, expectedLines);
+
   // The bulletin of the last save lists the head of the whole table.
   std::vector<Player> sorted = after;
   std::sort(sorted.begin(), sorted.end(),
@@ -231,9 +243,9 @@ TEST(ConcurrencyE2e, NodesFinishingTogetherKeepEveryPlayerAndEveryVisit) {
 
   // No temporary file is left behind.
   for (const std::string& name : bbs.files()) {
-    EXPECT_TRUE(name == "qvx.scr" || name == "qvx.usr" || name.ends_with(".lck") ||
-                name.ends_with(".cfg") || name.ends_with(".dat") || name == "category.ans" ||
-                name == "qvxbull.txt" || name == "qvxbullg.ans")
+    EXPECT_TRUE(name == "qvx.scr" || name == "qvx.usr" || name == "qvx.log" ||
+                name.ends_with(".lck") || name.ends_with(".cfg") || name.ends_with(".dat") ||
+                name == "category.ans" || name == "qvxbull.txt" || name == "qvxbullg.ans")
         << "unexpected file " << name;
   }
   if (todayText() != today) GTEST_SKIP() << "the visits ran past midnight";

@@ -68,7 +68,7 @@ std::set<std::string> namesIn(const std::string& scores) {
 // that the board does not hold on purpose.
 std::vector<std::string> strayFiles(const ScratchBbs& bbs) {
   static const std::set<std::string> known = {
-      "category.ans", "ntertain.dat", "node01.cfg",  "node02.cfg",  "qvx.scr",
+      "category.ans", "ntertain.dat", "node01.cfg",  "node02.cfg",  "qvx.log",     "qvx.scr",
       "qvx.scr.lck",  "qvx.usr",      "qvx.usr.lck", "qvxbull.txt", "qvxbullg.ans"};
   std::vector<std::string> stray;
   for (const std::string& name : bbs.files()) {

@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "testbed/bank_fixture.h"
 #include "testbed/pty_session.h"
@@ -235,13 +236,18 @@ TEST_F(VisitE2e, TwoRoundsAreScoredSavedLoggedAndListed) {
   ASSERT_TRUE(s.send("\r"));
   ASSERT_TRUE(expectScreen(s, "...... returning to The Test BBS"));
   EXPECT_EQ(s.waitForExit(), 0);
+  // The visit in the door's log: 180 - 100 points over its two rounds.
+  EXPECT_EQ(bbs_.logEntries(),
+            std::vector<std::string>{"node 1 pid " + std::to_string(s.pid()) +
+                                     " visit \"JOHN DOE\" entertainment rounds=2 total=80 "
+                                     "end=closing screen"});
 
   // The top scores changed nothing; no temporary file is left behind.
   EXPECT_EQ(bbs_.read("qvx.scr"), scores);
   EXPECT_EQ(bbs_.read("qvx.usr"), playLog);
-  const std::set<std::string> expected = {
-      "category.ans", "node01.cfg", "ntertain.dat", "qvx.lms",     "qvx.scr",
-      "qvx.scr.lck",  "qvx.usr",    "qvx.usr.lck",  "qvxbull.txt", "qvxbullg.ans"};
+  const std::set<std::string> expected = {"category.ans", "node01.cfg",  "ntertain.dat", "qvx.lms",
+                                          "qvx.log",      "qvx.scr",     "qvx.scr.lck",  "qvx.usr",
+                                          "qvx.usr.lck",  "qvxbull.txt", "qvxbullg.ans"};
   for (const std::string& name : bbs_.files()) {
     EXPECT_TRUE(expected.count(name)) << "unexpected file " << name;
   }

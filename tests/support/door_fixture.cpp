@@ -14,6 +14,7 @@
 #include "door/terminal/clock_tick.h"
 #include "door/terminal/keys.h"
 #include "pc/program.h"
+#include "pc/sysop_log.h"
 #include "testbed/visit_data.h"
 
 namespace qvxtest {
@@ -46,10 +47,12 @@ DoorFixture::DoorFixture(bool sleepThroughQuietTicks) {
   options.sleepThroughQuietTicks = sleepThroughQuietTicks;
   machine_ = std::make_unique<pc::Machine>(std::move(options));
   door::resetDoor();
+  pc::sysopLog = pc::SysopLog{};  // no log unless a test asks for one
 }
 
 DoorFixture::~DoorFixture() {
   door::resetDoor();
+  pc::sysopLog = pc::SysopLog{};
   machine_.reset();
   std::filesystem::current_path(oldDir_);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "codecs/quiz_config.h"
 #include "testbed/bank_fixture.h"
@@ -55,6 +56,20 @@ std::vector<std::string> ScratchBbs::files() const {
   return names;
 }
 
+std::vector<std::string> ScratchBbs::logEntries() const {
+  static const std::regex time("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ");
+  constexpr size_t timeWidth = 20;
+  std::vector<std::string> entries;
+  const std::string log = read("qvx.log");
+  for (size_t at = 0, eol; (eol = log.find('\n', at)) != std::string::npos; at = eol + 1) {
+    const std::string line = log.substr(at, eol - at);
+    EXPECT_TRUE(std::regex_match(line.substr(0, timeWidth), time)) << line;
+    entries.push_back(line.substr(std::min(line.size(), timeWidth)));
+  }
+  EXPECT_TRUE(log.empty() || log.back() == '\n') << "a line without its end";
+  return entries;
+}
+
 std::string ScratchBbs::addNode(int node, const std::string& caller, const NodeSettings& settings) {
   char sub[16], config[32];
   std::snprintf(sub, sizeof sub, "n%02d", node);
@@ -80,6 +95,7 @@ std::unique_ptr<PtySession> ScratchBbs::startDoor(const std::string& config) con
   options.program = std::string(QVX_BUILD_DIR) + "/quizdoor";
   options.args = {config};
   options.workingDirectory = dir_;
+  options.environment["QVX_LOG"] = dir_ + "/qvx.log";
   return PtySession::start(options);
 }
 

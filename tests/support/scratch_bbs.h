@@ -44,12 +44,15 @@ class ScratchBbs {
   bool exists(const std::string& name) const;
   // Names of the directory's files (not the node subdirectories), sorted.
   std::vector<std::string> files() const;
+  // The lines of the door's log (qvx.log, in the directory), each without
+  // its time, which must read like 2027-01-03 21:40:12.
+  std::vector<std::string> logEntries() const;
 
   // Node n: "nNN/DOOR.SYS" for the caller and "nodeNN.cfg" naming it. The
   // path of the configuration, relative to the directory.
   std::string addNode(int node, const std::string& caller, const NodeSettings& settings = {});
-  // Starts quizdoor in the directory with that configuration; nullptr when
-  // the terminal or the process cannot be made.
+  // Starts quizdoor in the directory with that configuration, its log in
+  // the directory; nullptr when the terminal or the process cannot be made.
   std::unique_ptr<PtySession> startDoor(const std::string& config) const;
 
  private:
