@@ -10,6 +10,7 @@
 #include "pc/host/child_processes.h"
 #include "pc/host/crash_guard.h"
 #include "pc/host/curses_console.h"
+#include "pc/host/door_variables.h"
 #include "pc/host/lazy_console.h"
 #include "pc/host/line_config.h"
 #include "pc/host/real_clock.h"
@@ -86,6 +87,14 @@ ConsoleChoice chooseConsole(const std::map<std::string, std::string>& environmen
   return stdinIsTty && stdoutIsTty ? ConsoleChoice::standardStreams : ConsoleChoice::headless;
 }
 
+std::string consoleSettingError(const std::map<std::string, std::string>& environment) {
+  auto setting = environment.find("QVX_CONSOLE");
+  if (setting == environment.end()) return "";
+  const std::string& value = setting->second;
+  if (value.empty() || value == "none" || value == "tty") return "";
+  return "QVX_CONSOLE: " + value + ": not none or tty";
+}
+
 std::map<std::string, std::string> environmentOf(char** envp) {
   std::map<std::string, std::string> environment;
   for (char** entry = envp; entry && *entry; ++entry) {
@@ -114,6 +123,8 @@ HostMachine makeHostMachine() {
 HostMachine makeHostMachine(std::map<std::string, std::string> environment) {
   HostMachine host;
   LineWiring wiring = parseLineWiring(environment, host.error);
+  if (host.error.empty()) host.error = unknownVariable(environment);
+  if (host.error.empty()) host.error = consoleSettingError(environment);
   if (host.error.empty()) host.lines = openLines(wiring, host.error);
   if (!host.error.empty()) return host;
   host.signals = SignalSource::install();
@@ -122,6 +133,8 @@ HostMachine makeHostMachine(std::map<std::string, std::string> environment) {
   options.clock = makeRealClock();
   options.sleepThroughQuietTicks = true;
   options.console = makeConsole(choice);
+  options.localKeyboard = choice != ConsoleChoice::headless;
+  options.standardOutputIsCallers = wiredToStdio(environment);
   options.environment = std::move(environment);
   options.childPrograms = makeChildProcesses();
   host.machine = std::make_unique<Machine>(std::move(options));
