@@ -1,6 +1,7 @@
 // quizMain: the configuration, door start and the game's phases in order.
 #include "game/entry.h"
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -14,10 +15,12 @@
 #include "game/core/output.h"
 #include "game/question_bank.h"
 #include "game/round.h"
+#include "game/start_report.h"
 #include "game/title.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "pc/program.h"
+#include "pc/sysop_log.h"
 #include "records/closing_screen.h"
 #include "records/play_log.h"
 #include "records/score_table.h"
@@ -65,13 +68,17 @@ void configureDoor() {
   door::setInactivityLimits(1, 3);
 }
 
-bool loadConfig(const char* path) {
+// The configuration record, or the sysop's line on why there is none: a
+// file that cannot be opened or read, or holds less than a whole record.
+std::string loadConfig(const char* path) {
   auto file = pc::DosFile::open(path, pc::OpenMode::read);
-  if (!file) return false;
+  if (!file) return configNotOpenedLine(path, errno);
   uint8_t record[setup::configSize] = {};
   long got = file->read(record, sizeof record);
-  quizConfig = setup::decodeConfig(std::span(record, size_t(got > 0 ? got : 0)));
-  return true;
+  if (got < 0) return configNotOpenedLine(path, errno);
+  if (got < long(sizeof record)) return configShortLine(path, got);
+  quizConfig = setup::decodeConfig(std::span(record, size_t(got)));
+  return "";
 }
 
 void noteBanks() {
@@ -88,12 +95,26 @@ void keepNames() {
   door::copyField(gameState.sysopLine, line);
 }
 
-// The configuration's drop file, or QVX_DROP_FILE's, so that one
-// configuration serves every node; the override may be any length.
-std::string dropFileToRead() {
+// QVX_DROP_FILE, so that one configuration serves every node; the override
+// may be any length.
+std::optional<std::string> dropFileOverridden() {
   std::optional<std::string> override = pc::machine().dos().getenv(dropFileOverride);
-  if (override && !override->empty()) return *override;
-  return std::string(door::fieldText(quizConfig.bbsSystemFile));
+  if (override && override->empty()) override.reset();
+  return override;
+}
+
+// What the sysop is told of a start that failed.
+FailedStart failedStart(uint16_t code, const std::string& dropFile, bool overridden,
+                        const char* option) {
+  FailedStart s;
+  s.code = code;
+  s.fault = door::doorState.startFault;
+  s.dropFile = dropFile;
+  s.dropFileFromEnvironment = overridden;
+  s.option = option;
+  s.kind = door::doorState.dropFileKind;
+  s.commType = door::callerInfo.commType;
+  return s;
 }
 
 // A caller without colour or graphics still gets cursor moves and clears.
@@ -138,20 +159,28 @@ std::string startErrorText(int code, const char* dropFilePath) {
 
 int quizMain(int argc, const char* const* argv) {
   configureDoor();
-  if (argc < 2) return 0;
-  if (!loadConfig(argv[1])) {
+  if (argc < 2) {
+    pc::tellSysop(usageLine());
+    return 1;
+  }
+  if (std::string problem = loadConfig(argv[1]); !problem.empty()) {
     std::string text = "ERROR opening " + std::string(argv[1]);
     consoleWrite(text.c_str());
+    pc::tellSysop(problem);
     return 1;
   }
   noteBanks();
   keepNames();
 
-  std::string dropFilePath = dropFileToRead();
+  const std::optional<std::string> override = dropFileOverridden();
+  const std::string asGiven =
+      override ? *override : std::string(door::fieldText(quizConfig.bbsSystemFile));
+  std::string dropFilePath = asGiven;  // doorStart upper-cases it
   const char* option = argc == 3 ? argv[2] : "";
   if (uint16_t code = door::doorStart(dropFilePath.data(), option)) {
     gameState.doorStarted = 0;
     consoleWrite(startErrorText(code, dropFilePath.c_str()).c_str());
+    pc::tellSysop(startFailureLine(failedStart(code, asGiven, override.has_value(), option)));
     return 1;
   }
   gameState.doorStarted = 1;

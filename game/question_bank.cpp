@@ -1,13 +1,16 @@
 // Loading a round's questions from the category's bank.
 #include "game/question_bank.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
 #include "game/core/output.h"
+#include "game/start_report.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "pc/sysop_log.h"
 #include "records/closing_screen.h"
 
 namespace game {
@@ -38,6 +41,7 @@ void loadQuestions() {
   const Bank& bank = bankOf(gameState.category);
   auto file = pc::DosFile::open(bank.file, pc::OpenMode::read);
   if (!file) {
+    pc::tellSysop(bankNotOpenedLine(bank.file, errno));
     door::doorPutChar('\a');
     door::doorPrint(bank.errorText);
     pc::delay(1000);
