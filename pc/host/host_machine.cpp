@@ -4,6 +4,7 @@
 // left at their default, leaves SIGINT and SIGTERM to the machine.
 #include "pc/host/host_machine.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "pc/host/caller_wait.h"
@@ -15,18 +16,36 @@
 #include "pc/host/line_config.h"
 #include "pc/host/real_clock.h"
 #include "pc/host/shared_line.h"
+#include "pc/host/terminal_size.h"
 #include "pc/int14_drivers.h"
+#include "pc/sysop_log.h"
 
 extern char** environ;
 
 namespace pc::host {
 namespace {
 
+// Says so on standard error when the terminal is smaller than the local
+// screen: before curses takes it, so that the line is on the sysop's screen
+// again when the door gives the terminal back (and in a log that standard
+// error goes to).
+void warnOfASmallTerminal(ConsoleChoice choice) {
+  std::string warning;
+  if (choice == ConsoleChoice::standardStreams) {
+    warning = smallTerminalWarningFor(STDOUT_FILENO);
+  } else if (int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC); tty >= 0) {
+    warning = smallTerminalWarningFor(tty);
+    close(tty);
+  }
+  if (!warning.empty()) tellSysop(warning);
+}
+
 std::unique_ptr<LocalConsole> makeConsole(ConsoleChoice choice) {
   if (choice == ConsoleChoice::headless) return nullptr;
   // The terminal is taken at the first frame, so that a start-up error
   // printed before it is still on the sysop's screen afterwards.
   return makeLazyConsole([choice] {
+    warnOfASmallTerminal(choice);
     std::unique_ptr<LocalConsole> console = choice == ConsoleChoice::standardStreams
                                                 ? makeTerminalConsole(stdin, stdout)
                                                 : makeTtyConsole();
