@@ -1,6 +1,7 @@
 // quizMain: the configuration, door start and the game's phases in order.
 #include "game/entry.h"
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "game/core/output.h"
 #include "game/question_bank.h"
 #include "game/round.h"
+#include "game/start_report.h"
 #include "game/title.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
@@ -51,6 +53,15 @@ constexpr const char* dropFileOverride = "QVX_DROP_FILE";
 
 constexpr const char* startFailure = "start-up: ";  // before a failure's text in the log
 
+// What failed, as the visit's line in the log gives it: the sysop's line
+// without the program's name before it or the advice behind it, which the
+// log holds just above.
+std::string reasonOf(const std::string& sysopLine) {
+  constexpr std::string_view prefix = "quizdoor: ";
+  std::string reason = sysopLine.starts_with(prefix) ? sysopLine.substr(prefix.size()) : sysopLine;
+  return reason.substr(0, reason.find("; "));
+}
+
 // Optional banks, tested in this order at start-up: categories 2 to 5.
 constexpr const char* optionalBankFiles[optionalBankCount] = {
     "music.dat",
@@ -69,13 +80,17 @@ void configureDoor() {
   door::setInactivityLimits(1, 3);
 }
 
-bool loadConfig(const char* path) {
+// The configuration record, or the sysop's line on why there is none: a
+// file that cannot be opened or read, or holds less than a whole record.
+std::string loadConfig(const char* path) {
   auto file = pc::DosFile::open(path, pc::OpenMode::read);
-  if (!file) return false;
+  if (!file) return configNotOpenedLine(path, errno);
   uint8_t record[setup::configSize] = {};
   long got = file->read(record, sizeof record);
-  quizConfig = setup::decodeConfig(std::span(record, size_t(got > 0 ? got : 0)));
-  return true;
+  if (got < 0) return configNotOpenedLine(path, errno);
+  if (got < long(sizeof record)) return configShortLine(path, got);
+  quizConfig = setup::decodeConfig(std::span(record, size_t(got)));
+  return "";
 }
 
 void noteBanks() {
@@ -92,12 +107,26 @@ void keepNames() {
   door::copyField(gameState.sysopLine, line);
 }
 
-// The configuration's drop file, or QVX_DROP_FILE's, so that one
-// configuration serves every node; the override may be any length.
-std::string dropFileToRead() {
+// QVX_DROP_FILE, so that one configuration serves every node; the override
+// may be any length.
+std::optional<std::string> dropFileOverridden() {
   std::optional<std::string> override = pc::machine().dos().getenv(dropFileOverride);
-  if (override && !override->empty()) return *override;
-  return std::string(door::fieldText(quizConfig.bbsSystemFile));
+  if (override && override->empty()) override.reset();
+  return override;
+}
+
+// What the sysop is told of a start that failed.
+FailedStart failedStart(uint16_t code, const std::string& dropFile, bool overridden,
+                        const char* option) {
+  FailedStart s;
+  s.code = code;
+  s.fault = door::doorState.startFault;
+  s.dropFile = dropFile;
+  s.dropFileFromEnvironment = overridden;
+  s.option = option;
+  s.kind = door::doorState.dropFileKind;
+  s.commType = door::callerInfo.commType;
+  return s;
 }
 
 // A caller without colour or graphics still gets cursor moves and clears.
@@ -126,7 +155,7 @@ void runPhases() {
 }  // namespace
 
 std::string startErrorText(int code, const char* dropFilePath) {
-  std::string text = "Door start failed, code " + std::to_string(code);
+  std::string text;  // a road with no text of its own is said on standard error only
   if (code == door::handleNotOpen) {
     const bool socket = door::callerInfo.commType == door::CommType::telnet;
     text = std::string("DOOR32.SYS names ") + (socket ? "socket" : "comm") + " handle " +
@@ -147,27 +176,36 @@ void logFailedStart(const std::string& reason) {
 
 int quizMain(int argc, const char* const* argv) {
   configureDoor();
-  if (argc < 2) return 0;
+  if (argc < 2) {
+    pc::tellSysop(usageLine());
+    return 1;
+  }
   // Last on the way out: after the shutdown, which settles a lost carrier.
   pc::atExit(records::logVisit);
-  if (!loadConfig(argv[1])) {
+  if (std::string problem = loadConfig(argv[1]); !problem.empty()) {
     std::string text = "ERROR opening " + std::string(argv[1]);
-    records::noteVisitFailure(startFailure + text);
+    records::noteVisitFailure(startFailure + reasonOf(problem));
     consoleWrite(text.c_str());
+    pc::tellSysop(problem);
     return 1;
   }
   noteBanks();
   keepNames();
 
-  std::string dropFilePath = dropFileToRead();
+  const std::optional<std::string> override = dropFileOverridden();
+  const std::string asGiven =
+      override ? *override : std::string(door::fieldText(quizConfig.bbsSystemFile));
+  std::string dropFilePath = asGiven;  // doorStart upper-cases it
   const char* option = argc == 3 ? argv[2] : "";
   const uint16_t code = door::doorStart(dropFilePath.data(), option);
   pc::setSysopLogNode(door::fieldText(door::callerInfo.nodeText));
   if (code) {
     gameState.doorStarted = 0;
-    const std::string text = startErrorText(code, dropFilePath.c_str());
-    records::noteVisitFailure(startFailure + text);
-    consoleWrite(text.c_str());
+    const std::string line =
+        startFailureLine(failedStart(code, asGiven, override.has_value(), option));
+    records::noteVisitFailure(startFailure + reasonOf(line));
+    consoleWrite(startErrorText(code, dropFilePath.c_str()).c_str());
+    pc::tellSysop(line);
     return 1;
   }
   gameState.doorStarted = 1;

@@ -8,8 +8,10 @@
 #include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
 #include "game/core/output.h"
+#include "game/start_report.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "pc/sysop_log.h"
 #include "records/closing_screen.h"
 #include "records/visit_log.h"
 
@@ -41,8 +43,10 @@ void loadQuestions() {
   const Bank& bank = bankOf(gameState.category);
   auto file = pc::DosFile::open(bank.file, pc::OpenMode::read);
   if (!file) {
+    const int osError = errno;
     records::noteVisitFailure("cannot open bank " + std::string(bank.file) + ": " +
-                              std::strerror(errno));
+                              std::strerror(osError));
+    pc::tellSysop(bankNotOpenedLine(bank.file, osError));
     door::doorPutChar('\a');
     door::doorPrint(bank.errorText);
     pc::delay(1000);

@@ -241,6 +241,8 @@ std::optional<DosFile> DosFile::open(std::string_view dosPath, OpenMode mode, Sh
   why = OpenError::failed;
   if (isDirectory(fd)) {
     why = OpenError::missing;
+    file.close();
+    errno = EISDIR;
     return std::nullopt;
   }
   why = applySharing(fd, mode, sharing, file.path_);

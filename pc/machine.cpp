@@ -69,7 +69,9 @@ Machine::Machine(MachineOptions options)
       console_(options.console ? std::move(options.console) : makeHeadlessConsole()),
       dos_(std::make_unique<Dos>(ansi_, *clock_, std::move(options.environment))),
       childPrograms_(std::move(options.childPrograms)),
-      sleepThroughQuietTicks_(options.sleepThroughQuietTicks) {
+      sleepThroughQuietTicks_(options.sleepThroughQuietTicks),
+      localKeyboard_(options.localKeyboard),
+      standardOutputIsCallers_(options.standardOutputIsCallers) {
   video_.setBell([this] { console_->bell(); });
   speaker_.setBell([this] { console_->bell(); });
   installBios();

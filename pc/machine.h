@@ -90,6 +90,12 @@ struct MachineOptions {
   // setTickWatch) and deliver them late, in order, on waking. Off, the
   // machine wakes for every tick.
   bool sleepThroughQuietTicks = false;
+  // Whether anybody can type at the local keyboard: a real process without a
+  // local screen has nobody there; a machine of the tests has its keys typed.
+  bool localKeyboard = true;
+  // Whether the process's standard output is the caller's line (a port wired
+  // to the standard streams): then nothing meant for the sysop goes there.
+  bool standardOutputIsCallers = false;
 };
 
 class Machine {
@@ -116,6 +122,9 @@ class Machine {
   // null when there is none.
   PortWiring* portWiring() const { return portWiring_; }
   void setPortWiring(PortWiring* wiring) { portWiring_ = wiring; }
+  // What the host said of the process at the start (MachineOptions).
+  bool localKeyboard() const { return localKeyboard_; }
+  bool standardOutputIsCallers() const { return standardOutputIsCallers_; }
 
   // Vector table.
   Handler getVector(uint8_t n) const { return vectors_[n] ? *vectors_[n] : Handler{}; }
@@ -289,6 +298,8 @@ class Machine {
   std::array<bool, comPorts> modemPossible_ = {true, true, true, true};
   std::function<uint64_t()> tickWatch_;
   bool sleepThroughQuietTicks_;
+  bool localKeyboard_;
+  bool standardOutputIsCallers_;
   uint64_t waits_ = 0;
   // Where the last chosen sleep ended: the ticks up to here are owed in
   // full, however late the machine wakes.

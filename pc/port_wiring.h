@@ -17,9 +17,11 @@ enum class InheritedLineKind : uint8_t {
 };
 
 enum class WiringResult : uint8_t {
-  wired,    // the port's line is now the descriptor
-  kept,     // the port had a line already (or there is no host to wire)
-  notOpen,  // the descriptor is not open
+  wired,     // the port's line is now the descriptor
+  kept,      // the port had a line already (or there is no host to wire)
+  notOpen,   // the descriptor is not open
+  notALine,  // open, but no line of that kind: not a socket for telnet, no socket or
+             // terminal for raw bytes
 };
 
 // The host side's seam.
@@ -28,7 +30,17 @@ class PortWiring {
   virtual ~PortWiring() = default;
   // COM port 1 to 4 onto descriptor fd, unless a line is behind it already.
   virtual WiringResult wireInherited(uint16_t port, int fd, InheritedLineKind kind) = 0;
+  // Whether COM port 1 to 4 has a line behind it, the environment's or a
+  // drop file's; a port beyond COM4 has none.
+  virtual bool hasLine(uint16_t port) const = 0;
 };
+
+// Whether a port has a line, through the current machine's wiring; a
+// machine without one (a test's) has lines wherever its UARTs say.
+inline bool portHasLine(uint16_t port) {
+  PortWiring* wiring = machine().portWiring();
+  return wiring ? wiring->hasLine(port) : true;
+}
 
 // Through the current machine's wiring.
 inline WiringResult wireInheritedLine(uint16_t port, int fd, InheritedLineKind kind) {

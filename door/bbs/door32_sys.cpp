@@ -4,6 +4,8 @@
 // on. What the file does not carry (town, event, credit, DTE speed) keeps
 // its start value, as for a local login.
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -39,24 +41,55 @@ enum Door32Line : size_t {
 
 using Door32Lines = std::array<std::string_view, door32LineCount>;
 
+// The lines a file must have: up to the caller's minutes left.
+constexpr unsigned kLinesNeeded = minutesLine + 1;
+// No handle handed over: the host bridges the caller some other way.
+constexpr std::string_view kNoHandle = "-1";
+constexpr unsigned long kLargestDescriptor = 0x7FFFFFFF;
+constexpr size_t kHandleTextWidth = 20;  // of the handle line, kept for the sysop
+
 constexpr int kAsciiEmulation = 0;   // 1 ANSI, 2 Avatar, 3 RIP, 4 the most: all take ANSI
 constexpr uint16_t kDoor32Port = 1;  // the line is behind COM1
 constexpr std::string_view kLocal = "Local";
 constexpr size_t kNodeWidth = 3;  // as DOOR.SYS gives it; the field has room for PCBOARD.SYS's five
 
 // The first lines of the data, each without its LF and a CR before it; a
-// ^Z as the last byte ends the data. Lines the file lacks read empty.
-Door32Lines splitLines(std::string_view data) {
+// ^Z as the last byte ends the data. Lines the file lacks read empty; count
+// is how many it has of them.
+Door32Lines splitLines(std::string_view data, unsigned& count) {
   if (!data.empty() && data.back() == kEndOfFileMark) data.remove_suffix(1);
   Door32Lines lines{};
+  count = 0;
   for (size_t i = 0; i < lines.size() && !data.empty(); ++i) {
     const size_t lf = data.find('\n');
     std::string_view line = data.substr(0, lf);
     data = lf == std::string_view::npos ? std::string_view() : data.substr(lf + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines[i] = line;
+    ++count;
   }
   return lines;
+}
+
+// The handle line: a descriptor number, -1, or neither. Blanks around it
+// are no part of it; the rest is kept to tell the sysop.
+DoorHandle readHandle(std::string_view text, int32_t& handle) {
+  const std::string clean = pc::withoutControlBytes(text);
+  std::string_view line = clean;
+  const size_t first = line.find_first_not_of(' ');
+  line = first == std::string_view::npos ? std::string_view() : line.substr(first);
+  line = line.substr(0, line.find_last_not_of(' ') + 1);
+  doorState.startFault.handleText = line.substr(0, kHandleTextWidth);
+  handle = -1;
+  if (line == kNoHandle) return DoorHandle::none;
+  unsigned long value = 0;
+  auto [end, failed] = std::from_chars(line.data(), line.data() + line.size(), value);
+  if (line.empty() || failed != std::errc() || end != line.data() + line.size() ||
+      value > kLargestDescriptor) {
+    return DoorHandle::malformed;
+  }
+  handle = int32_t(value);
+  return DoorHandle::number;
 }
 
 CommType commTypeOf(int32_t value) {
@@ -72,7 +105,7 @@ bool isBlank(std::string_view text) {
 
 void readLine(const Door32Lines& lines) {
   callerInfo.commType = commTypeOf(textToInteger(lines[commTypeLine]));
-  callerInfo.commHandle = textToInteger(lines[handleLine]);
+  callerInfo.commHandleForm = readHandle(lines[handleLine], callerInfo.commHandle);
   if (callerInfo.commType == CommType::local) {
     callerInfo.portNumber = 0;
     copyField(callerInfo.baudText, kLocal);
@@ -102,7 +135,10 @@ void readCaller(const Door32Lines& lines) {
 
 uint16_t readDoor32Sys(const char* path) {
   std::optional<pc::DosFile> file = pc::DosFile::open(path, pc::OpenMode::read);
-  if (!file) return dropFileNotOpened;
+  if (!file) {
+    doorState.startFault.osError = errno;
+    return dropFileNotOpened;
+  }
 
   const long length = file->length() > 0 ? file->length() : 0;
   std::vector<char> buffer;
@@ -114,9 +150,18 @@ uint16_t readDoor32Sys(const char* path) {
     return outOfMemory;
   }
   long got = file->seek(0) ? file->read(buffer.data(), size_t(length)) : -1;
-  if (got < 0) got = 0;  // a failed read: an empty file
+  if (got < 0) {
+    doorState.startFault.osError = errno;
+    return dropFileNotRead;
+  }
 
-  const Door32Lines lines = splitLines(std::string_view(buffer.data(), size_t(got)));
+  unsigned count = 0;
+  const Door32Lines lines = splitLines(std::string_view(buffer.data(), size_t(got)), count);
+  if (count < kLinesNeeded) {
+    doorState.startFault.linesRead = count;
+    doorState.startFault.linesNeeded = kLinesNeeded;
+    return dropFileNotRead;
+  }
   doorState.localDisplay = 1;
   readLine(lines);
   readCaller(lines);

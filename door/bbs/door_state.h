@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/bbs/start_codes.h"
 #include "pc/control_bytes.h"
 #include "pc/dos_files.h"
 #include "pc/registers.h"
@@ -29,6 +30,9 @@ enum class DropFileKind : uint8_t {
 
 // DOOR32.SYS's comm types: how the caller's line reaches the door.
 enum class CommType : uint8_t { local = 0, serial = 1, telnet = 2 };
+// How DOOR32.SYS gives the handle: a descriptor number, -1 for none handed
+// over, or a text that is no descriptor number at all.
+enum class DoorHandle : uint8_t { number, none, malformed };
 
 // Text fields hold at most their width in characters and a NUL behind.
 struct CallerInfo {
@@ -58,6 +62,7 @@ struct CallerInfo {
   // DOOR32.SYS: the line and the inherited descriptor it is on.
   CommType commType = CommType::local;
   int32_t commHandle = 0;
+  DoorHandle commHandleForm = DoorHandle::number;
 };
 
 enum class PortMode : uint8_t { uartMode, fossilMode, digiMode };
@@ -214,6 +219,9 @@ struct DoorState {
 
   // The text-file display's work buffer, allocated by doorStart.
   std::vector<uint8_t> fileBuffer;
+
+  // Why the start gave up, for the sysop.
+  StartFault startFault;
 };
 
 // The single instances.

@@ -25,6 +25,7 @@ DropFileLines splitDropFileLines(std::span<char> buffer, size_t count) {
   // out <= count here, so the NUL stays inside the buffer.
   if (lineOpen) buffer[out++] = '\0';
   result.dataEnd = out;
+  result.lines = result.lineEnds + (lineOpen ? 1 : 0);
   return result;
 }
 

@@ -19,6 +19,7 @@ constexpr char kEndOfFileMark = 0x1A;  // ^Z
 struct DropFileLines {
   size_t dataEnd = 0;     // the data: lines, each ended by a NUL
   unsigned lineEnds = 0;  // CR LF pairs found
+  unsigned lines = 0;     // lines, a last one without its CR LF counted
 };
 
 // Splits the count bytes read into buffer, which has room for at least one

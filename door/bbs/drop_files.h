@@ -1,6 +1,7 @@
 // Readers of the BBS drop files. Each fills callerInfo and doorState from the
 // file at path and returns startedOk, dropFileNotOpened, dropFileNotRead
-// (cannot be read, too short, or names nobody) or outOfMemory.
+// (cannot be read, too short, or names nobody) or outOfMemory; what the
+// sysop is told of a failure goes to doorState.startFault.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,8 @@ uint16_t readPcboardSys(const char* path);
 namespace door {
 
 // DOOR32.SYS: eleven lines, LF or CR LF ended; more lines are not read.
-// Returns startedOk, dropFileNotOpened or outOfMemory.
+// Returns startedOk, dropFileNotOpened, dropFileNotRead (a failed read, or
+// a file that ends before the caller's minutes left) or outOfMemory.
 uint16_t readDoor32Sys(const char* path);
 
 }  // namespace door

@@ -1,6 +1,7 @@
 // PCBOARD.SYS, the binary drop file, in its older and newer layout (a colon
 // at offset 114 marks the newer). The file stays open with sharing denied
 // until the shutdown writes the image back.
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -138,7 +139,10 @@ uint16_t readNewLayout(const Image& b) {
 
 uint16_t readPcboardSys(const char* path) {
   auto file = pc::DosFile::open(path, pc::OpenMode::readWrite, pc::Sharing::denyAll);
-  if (!file) return dropFileNotOpened;
+  if (!file) {
+    doorState.startFault.osError = errno;
+    return dropFileNotOpened;
+  }
   DropFileImage& image = doorState.dropFileImage;
   try {
     image.bytes.assign(size_t(std::max(file->length(), 0L)), 0);

@@ -3,6 +3,7 @@
 // the layout of its kind: one row per step, in line order. Malformed
 // content is never an error; what cannot be read reads empty or 0.
 #include <array>
+#include <cerrno>
 #include <new>
 #include <optional>
 #include <span>
@@ -147,6 +148,24 @@ constexpr LineStep kCallInfo[] = {
 constexpr std::array<std::string_view, 6> kSpeedTexts = {"2400", "300",   "1200",
                                                          "9600", "19200", "Local"};
 constexpr int kLocalSpeedCode = 5;
+
+// The lines a file of each kind must have: up to the caller's minutes left
+// (the port line for CALLINFO.BBS, which comes later). A file that ends
+// before is not the whole file the BBS meant to write, or not CR LF ended.
+unsigned linesNeeded(DropFileKind kind) {
+  switch (kind) {
+    case DropFileKind::doorSys:
+      return 19;
+    case DropFileKind::genericSys:
+      return 3;
+    case DropFileKind::dorInfo:
+      return 12;
+    case DropFileKind::callInfo:
+      return 31;
+    default:
+      return 0;
+  }
+}
 constexpr std::string_view kLocal = "Local";
 
 std::span<const LineStep> layoutOf(DropFileKind kind) {
@@ -336,7 +355,10 @@ void setFirstNameFromFullName() {
 
 uint16_t readTextDropFile(const char* path) {
   std::optional<pc::DosFile> file = pc::DosFile::open(path, pc::OpenMode::read);
-  if (!file) return dropFileNotOpened;
+  if (!file) {
+    doorState.startFault.osError = errno;
+    return dropFileNotOpened;
+  }
 
   const long length = file->length() > 0 ? file->length() : 0;
   std::vector<char> buffer;
@@ -349,10 +371,18 @@ uint16_t readTextDropFile(const char* path) {
   }
 
   long got = file->seek(0) ? file->read(buffer.data(), size_t(length)) : -1;
-  if (got == 1) return dropFileNotRead;
-  if (got < 0) got = 0;  // a failed read: an empty file
+  if (got < 0) {
+    doorState.startFault.osError = errno;
+    return dropFileNotRead;
+  }
 
   const DropFileLines split = splitDropFileLines(buffer, size_t(got));
+  const unsigned needed = linesNeeded(doorState.dropFileKind);
+  if (split.lines < needed) {
+    doorState.startFault.linesRead = split.lines;
+    doorState.startFault.linesNeeded = needed;
+    return dropFileNotRead;
+  }
   doorState.localDisplay = 1;
   LineCursor lines(std::string_view(buffer.data(), split.dataEnd));
   readLayout(layoutOf(doorState.dropFileKind), lines, split.lineEnds);

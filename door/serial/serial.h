@@ -10,6 +10,11 @@ namespace door {
 // The sysop's optional PORT:a:b text: startedOk, portSettingMalformed or
 // driverMissing (door/bbs/start_codes.h).
 uint16_t parsePortSetting(const char* option);
+// The COM port (1 for COM1) whose line the door is to use once the port
+// setting is taken: the driver's port, the UART at COM n's base, or the drop
+// file's port. 0 when there is none: a drop file that names no port, or a
+// UART at a base no COM port has.
+uint16_t serialComPort();
 // The door's start-up opens and closes the port together with the door's
 // interrupt vectors (door/start/door_port.h).
 void serialOpen(uint16_t portNumber);

@@ -121,6 +121,15 @@ void sendModemHangUp() {
 
 }  // namespace
 
+uint16_t serialComPort() {
+  if (driverMode()) return uint16_t(callerInfo.portNumber + 1);
+  if (!doorState.explicitPort) return callerInfo.portNumber;
+  for (size_t i = 0; i < defaultResources.size(); ++i) {
+    if (defaultResources[i].base == doorState.uartBase) return uint16_t(i + 1);
+  }
+  return 0;
+}
+
 void ctrlBreakHandler() {
   doorState.doorExit = 1;
 }

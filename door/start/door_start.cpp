@@ -68,12 +68,43 @@ uint16_t chooseReader(const char* path) {
 uint16_t wireDoor32Line() {
   if (doorState.dropFileKind != DropFileKind::door32Sys) return startedOk;
   if (callerInfo.commType == CommType::local) return startedOk;
+  if (callerInfo.commHandleForm != DoorHandle::number) {
+    if (pc::portHasLine(callerInfo.portNumber)) return startedOk;
+    return callerInfo.commHandleForm == DoorHandle::none ? handleMissing : handleMalformed;
+  }
   const pc::InheritedLineKind kind = callerInfo.commType == CommType::telnet
                                          ? pc::InheritedLineKind::telnet
                                          : pc::InheritedLineKind::raw;
-  const pc::WiringResult result =
-      pc::wireInheritedLine(callerInfo.portNumber, callerInfo.commHandle, kind);
-  return result == pc::WiringResult::notOpen ? handleNotOpen : startedOk;
+  switch (pc::wireInheritedLine(callerInfo.portNumber, callerInfo.commHandle, kind)) {
+    case pc::WiringResult::notOpen:
+      return handleNotOpen;
+    case pc::WiringResult::notALine:
+      return handleNotALine;
+    default:
+      return startedOk;
+  }
+}
+
+// Somebody must be able to play: the caller on a line behind the port, or
+// the sysop at the local keyboard when the call names no port.
+uint16_t checkSomebodyCanPlay() {
+  const uint16_t port = doorState.localLogin ? 0 : serialComPort();
+  if (port == 0) return pc::machine().localKeyboard() ? startedOk : nobodyAtTheConsole;
+  if (pc::portHasLine(port)) return startedOk;
+  doorState.startFault.port = port;
+  doorState.startFault.portFromSetting =
+      doorState.explicitPort || doorState.portMode != PortMode::uartMode;
+  return portNotWired;
+}
+
+// A driver answers only for the ports it has a line behind: one that did not
+// answer on a port with none was missing the line, not the driver.
+uint16_t driverOrLine() {
+  const uint16_t port = uint16_t(callerInfo.portNumber + 1);
+  if (pc::portHasLine(port)) return driverMissing;
+  doorState.startFault.port = port;
+  doorState.startFault.portFromSetting = true;
+  return portNotWired;
 }
 
 void timeAtStart() {
@@ -136,8 +167,10 @@ uint16_t doorStart(char* dropFilePath, const char* option) {
     doorState.localLogin = 1;
   } else {
     doorState.localLogin = 0;
-    if (uint16_t code = parsePortSetting(option)) return code;
+    if (uint16_t code = parsePortSetting(option))
+      return code == driverMissing ? driverOrLine() : code;
   }
+  if (uint16_t code = checkSomebodyCanPlay()) return code;
   try {
     doorState.fileBuffer.assign(fileBufferSize, 0);
   } catch (const std::bad_alloc&) {

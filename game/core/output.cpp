@@ -9,6 +9,7 @@
 #include "door/start/door_start.h"
 #include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
+#include "pc/machine.h"
 #include "pc/program.h"
 #include "pc/sysop_log.h"
 
@@ -56,6 +57,8 @@ void endProgram(int code) {
 }
 
 void consoleWrite(const char* text) {
+  // The sysop's line says it instead on a caller's standard output.
+  if (!*text || pc::machine().standardOutputIsCallers()) return;
   std::fputs(text, stdout);
   std::fflush(stdout);
 }

@@ -22,7 +22,8 @@ void exitHook();
 [[noreturn]] void endProgram(int code);
 
 // Text on the process's standard output, for the start-up errors written
-// before the door runs.
+// before the door runs; nothing when standard output is the caller's line
+// (the sysop's line on standard error then says it).
 void consoleWrite(const char* text);
 // Text on the process's standard error, for what went wrong with the door's
 // files: never on the caller's line, even when that is standard output.

@@ -4,28 +4,48 @@
 // left at their default, leaves SIGINT and SIGTERM to the machine.
 #include "pc/host/host_machine.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "pc/host/caller_wait.h"
 #include "pc/host/child_processes.h"
 #include "pc/host/crash_guard.h"
 #include "pc/host/curses_console.h"
+#include "pc/host/door_variables.h"
 #include "pc/host/lazy_console.h"
 #include "pc/host/line_config.h"
 #include "pc/host/real_clock.h"
 #include "pc/host/shared_line.h"
+#include "pc/host/terminal_size.h"
 #include "pc/int14_drivers.h"
+#include "pc/sysop_log.h"
 
 extern char** environ;
 
 namespace pc::host {
 namespace {
 
+// Says so on standard error when the terminal is smaller than the local
+// screen: before curses takes it, so that the line is on the sysop's screen
+// again when the door gives the terminal back (and in a log that standard
+// error goes to).
+void warnOfASmallTerminal(ConsoleChoice choice) {
+  std::string warning;
+  if (choice == ConsoleChoice::standardStreams) {
+    warning = smallTerminalWarningFor(STDOUT_FILENO);
+  } else if (int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC); tty >= 0) {
+    warning = smallTerminalWarningFor(tty);
+    close(tty);
+  }
+  if (!warning.empty()) tellSysop(warning);
+}
+
 std::unique_ptr<LocalConsole> makeConsole(ConsoleChoice choice) {
   if (choice == ConsoleChoice::headless) return nullptr;
   // The terminal is taken at the first frame, so that a start-up error
   // printed before it is still on the sysop's screen afterwards.
   return makeLazyConsole([choice] {
+    warnOfASmallTerminal(choice);
     std::unique_ptr<LocalConsole> console = choice == ConsoleChoice::standardStreams
                                                 ? makeTerminalConsole(stdin, stdout)
                                                 : makeTtyConsole();
@@ -86,6 +106,14 @@ ConsoleChoice chooseConsole(const std::map<std::string, std::string>& environmen
   return stdinIsTty && stdoutIsTty ? ConsoleChoice::standardStreams : ConsoleChoice::headless;
 }
 
+std::string consoleSettingError(const std::map<std::string, std::string>& environment) {
+  auto setting = environment.find("QVX_CONSOLE");
+  if (setting == environment.end()) return "";
+  const std::string& value = setting->second;
+  if (value.empty() || value == "none" || value == "tty") return "";
+  return "QVX_CONSOLE: " + value + ": not none or tty";
+}
+
 std::map<std::string, std::string> environmentOf(char** envp) {
   std::map<std::string, std::string> environment;
   for (char** entry = envp; entry && *entry; ++entry) {
@@ -114,6 +142,8 @@ HostMachine makeHostMachine() {
 HostMachine makeHostMachine(std::map<std::string, std::string> environment) {
   HostMachine host;
   LineWiring wiring = parseLineWiring(environment, host.error);
+  if (host.error.empty()) host.error = unknownVariable(environment);
+  if (host.error.empty()) host.error = consoleSettingError(environment);
   if (host.error.empty()) host.lines = openLines(wiring, host.error);
   if (!host.error.empty()) return host;
   host.signals = SignalSource::install();
@@ -122,6 +152,8 @@ HostMachine makeHostMachine(std::map<std::string, std::string> environment) {
   options.clock = makeRealClock();
   options.sleepThroughQuietTicks = true;
   options.console = makeConsole(choice);
+  options.localKeyboard = choice != ConsoleChoice::headless;
+  options.standardOutputIsCallers = wiredToStdio(environment);
   options.environment = std::move(environment);
   options.childPrograms = makeChildProcesses();
   host.machine = std::make_unique<Machine>(std::move(options));

@@ -27,6 +27,9 @@ namespace pc::host {
 enum class ConsoleChoice { headless, standardStreams, controllingTerminal };
 ConsoleChoice chooseConsole(const std::map<std::string, std::string>& environment, bool stdinIsTty,
                             bool stdoutIsTty);
+// What is wrong with QVX_CONSOLE, as "QVX_CONSOLE: off: not none or tty", or
+// empty.
+std::string consoleSettingError(const std::map<std::string, std::string>& environment);
 
 // The environment as name to value; an entry without "=" is skipped.
 std::map<std::string, std::string> environmentOf(char** envp);
@@ -58,7 +61,8 @@ struct HostMachine {
 };
 
 // Made from the process environment. A wiring that is wrong or cannot be
-// opened leaves error set and nothing else: no machine, nothing installed,
+// opened, a QVX_ variable the door does not know or a QVX_CONSOLE it cannot
+// take leaves error set and nothing else: no machine, nothing installed,
 // nothing written. A port listening for a caller has one before this returns
 // (or a signal came while it waited).
 HostMachine makeHostMachine();

@@ -24,6 +24,7 @@ class InheritedWiring final : public PortWiring {
                   CallerCharset charset = CallerCharset::cp437);
 
   WiringResult wireInherited(uint16_t port, int fd, InheritedLineKind kind) override;
+  bool hasLine(uint16_t port) const override;
 
  private:
   std::array<Uart*, 4> uarts_;

@@ -33,6 +33,11 @@ class RecordingWiring final : public pc::PortWiring {
     requests.push_back({port, fd, kind});
     return answer_;
   }
+  // The environment's line, or the one just wired: the port has one unless
+  // the descriptor failed.
+  bool hasLine(uint16_t) const override {
+    return answer_ == pc::WiringResult::wired || answer_ == pc::WiringResult::kept;
+  }
   std::vector<WiringRequest> requests;
 
  private:
@@ -87,6 +92,20 @@ const Door32Case kCases[] = {
      WiringRequest{1, 7, kTelnetKind}, 0, "38400", "Johnny B", "Johnny", 1},
     {"HandleNotOpen", door32(telnetWith(2, "99")), pc::WiringResult::notOpen, door::handleNotOpen,
      WiringRequest{1, 99, kTelnetKind}, 0, "38400", "Johnny B", "Johnny", 1},
+    {"HandleOpenButNoSocket", door32(telnetWith(2, "0")), pc::WiringResult::notALine,
+     door::handleNotALine, WiringRequest{1, 0, kTelnetKind}, 0, "38400", "Johnny B", "Johnny", 1},
+    // -1: the host hands over no connection; only the environment can wire it.
+    {"NoHandleHandedOver", door32(telnetWith(2, "-1")), pc::WiringResult::notOpen,
+     door::handleMissing, std::nullopt, 0, "38400", "Johnny B", "Johnny", 1},
+    {"NoHandleOnAPortTheHostWired", door32(telnetWith(2, "-1")), pc::WiringResult::kept, 0,
+     std::nullopt, 0, "38400", "Johnny B", "Johnny", 1},
+    // Past the largest descriptor: not wrapped onto a small one.
+    {"HandleOutOfRange", door32(telnetWith(2, "4294967299")), pc::WiringResult::notOpen,
+     door::handleMalformed, std::nullopt, 0, "38400", "Johnny B", "Johnny", 1},
+    {"HandleNotANumber", door32(telnetWith(2, "7x")), pc::WiringResult::notOpen,
+     door::handleMalformed, std::nullopt, 0, "38400", "Johnny B", "Johnny", 1},
+    {"HandleWithBlanksAround", door32(telnetWith(2, " 7 ")), kWired, 0,
+     WiringRequest{1, 7, kTelnetKind}, 0, "38400", "Johnny B", "Johnny", 1},
     {"BlankAliasGivesTheRealName", door32(telnetWith(7, "")), kWired, 0,
      WiringRequest{1, 7, kTelnetKind}, 0, "38400", "John Q Smith", "John", 1},
     {"AliasOfBlanksGivesTheRealName", door32(telnetWith(7, "   ")), kWired, 0,
@@ -99,8 +118,14 @@ const Door32Case kCases[] = {
      kWired, 0, WiringRequest{1, 7, kTelnetKind}, 0, "38400", "Johnny B", "Johnny", 1},
     {"LastLineWithoutItsEnd", door32(kTelnet).substr(0, door32(kTelnet).size() - 2), kWired, 0,
      WiringRequest{1, 7, kTelnetKind}, 0, "38400", "Johnny B", "Johnny", 1},
-    {"ShortFileLeavesTheRestEmpty", door32({"0", "0", "0", "BBS", "5", "Ann Lee"}), kWired, 0,
-     std::nullopt, 1, "Local", "Ann Lee", "Ann", 0},
+    // A file that ends before the caller's minutes left is not one the door
+    // can trust the rest of.
+    {"ShortFileIsRefused", door32({"0", "0", "0", "BBS", "5", "Ann Lee", "", "30"}), kWired,
+     door::dropFileNotRead, std::nullopt, 1, "", "", "", 0},
+    {"EmptyFileIsRefused", "", kWired, door::dropFileNotRead, std::nullopt, 1, "", "", "", 0},
+    {"FileUpToTheMinutesLeftIsEnough",
+     door32({"0", "0", "0", "BBS", "5", "Ann Lee", "", "30", "45"}), kWired, 0, std::nullopt, 1,
+     "Local", "Ann Lee", "Ann", 0},
     {"ControlBytesAreDropped", door32(telnetWith(7, "Jo\033[2Jhnny\a B")), kWired, 0,
      WiringRequest{1, 7, kTelnetKind}, 0, "38400", "Jo[2Jhnny B", "Jo[2Jhnny", 1},
 };

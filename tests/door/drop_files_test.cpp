@@ -516,24 +516,15 @@ TEST_F(TextDropFileTest, DoorSysDoesNotTurnAnsiOff) {
   EXPECT_EQ(doorState.callerColour, 0);
 }
 
-TEST_F(TextDropFileTest, LoneLfFileIsOneLineCutToTheFirstFieldsWidth) {
-  const std::string_view text = "MARY JONES\n3\nAUSTIN, TX\n20\n25\nCOLOR\n";
-  ASSERT_EQ(readCallInfo(text), 0);
-  // The first 25 characters, without the line feeds, which are control bytes.
-  EXPECT_EQ(fieldText(callerInfo.fullName), "MARY JONES3AUSTIN, TX2");
-  EXPECT_EQ(fieldText(callerInfo.firstName), "MARY");
-  EXPECT_EQ(fieldText(callerInfo.city), "");
-  EXPECT_EQ(fieldText(callerInfo.baudText), "");
-  EXPECT_EQ(callerInfo.minutesLeft, 0);
-}
-
-TEST_F(TextDropFileTest, LoneLfDoorSysReadsOnlyThePortLine) {
-  ASSERT_EQ(readDoorSys("COM2:\n19200\nY\n12\n38400\nY\n"), 0);
-  EXPECT_EQ(callerInfo.portNumber, 2);
-  // Six characters on from the port line is the start of the next field's
-  // text, which runs to the end of the file; the speed keeps five.
-  EXPECT_EQ(fieldText(callerInfo.baudText), "19200");
-  EXPECT_EQ(fieldText(callerInfo.nodeText), "");
+// Lone LF line ends make one long line: a file the door cannot read, and
+// says so, rather than play with every field shifted.
+TEST_F(TextDropFileTest, LoneLfFileIsOneLineAndRefused) {
+  EXPECT_EQ(readCallInfo("MARY JONES\n3\nAUSTIN, TX\n20\n25\nCOLOR\n"), door::dropFileNotRead);
+  EXPECT_EQ(doorState.startFault.linesRead, 1u);
+  EXPECT_EQ(doorState.startFault.linesNeeded, 31u);
+  door::resetDoor();
+  EXPECT_EQ(readDoorSys("COM2:\n19200\nY\n12\n38400\nY\n"), door::dropFileNotRead);
+  EXPECT_EQ(doorState.startFault.linesRead, 1u);
   EXPECT_EQ(fieldText(callerInfo.fullName), "");
 }
 
@@ -815,35 +806,39 @@ TEST_F(TextDropFileTest, MissingFileIs1) {
 TEST_F(TextDropFileTest, OneByteFileIs2) {
   EXPECT_EQ(readDoorSys("C"), 2);
   EXPECT_EQ(fieldText(callerInfo.logonTime), "");
-  EXPECT_EQ(readDoorSys("CO"), 0);
 }
 
-TEST_F(TextDropFileTest, EmptyFileReadsEmpty) {
+// Each kind must reach the caller's minutes left (CALLINFO.BBS its port
+// line): an empty file, or one a line short, is refused before any field is
+// read; one that reaches it reads, the rest empty.
+TEST_F(TextDropFileTest, FilesShortOfTheirLinesAreRefused) {
   struct Kind {
     DropFileKind kind;
     const char* name;
-    std::string_view baudText;  // a port line with no port is a local one
-    uint16_t localDisplay;      // DOOR.SYS's own flag line reads as N
+    unsigned needed;
   };
-  const Kind kinds[] = {{DropFileKind::doorSys, "DOOR.SYS", "Local", 0},
-                        {DropFileKind::dorInfo, "DORINFO1.DEF", "Local", 1},
-                        {DropFileKind::genericSys, "GENERIC.SYS", "Local", 1},
-                        {DropFileKind::callInfo, "CALLINFO.BBS", "", 1}};
+  const Kind kinds[] = {{DropFileKind::doorSys, "DOOR.SYS", 19},
+                        {DropFileKind::dorInfo, "DORINFO1.DEF", 12},
+                        {DropFileKind::genericSys, "GENERIC.SYS", 3},
+                        {DropFileKind::callInfo, "CALLINFO.BBS", 31}};
   for (const Kind& k : kinds) {
-    door::resetDoor();
-    ASSERT_EQ(read(k.kind, k.name, ""), 0) << k.name;
-    EXPECT_EQ(fieldText(callerInfo.fullName), "") << k.name;
-    EXPECT_EQ(fieldText(callerInfo.firstName), "") << k.name;
-    EXPECT_EQ(fieldText(callerInfo.city), "") << k.name;
-    EXPECT_EQ(fieldText(callerInfo.boardName), "") << k.name;
-    EXPECT_EQ(fieldText(callerInfo.securityText), "") << k.name;
-    EXPECT_EQ(fieldText(callerInfo.baudText), k.baudText) << k.name;
-    EXPECT_EQ(callerInfo.portNumber, 0) << k.name;
-    EXPECT_EQ(callerInfo.minutesLeft, 0) << k.name;
-    EXPECT_EQ(doorState.callerAnsi, 0) << k.name;
-    EXPECT_EQ(doorState.callerColour, 0) << k.name;
-    EXPECT_EQ(doorState.localDisplay, k.localDisplay) << k.name;
-    EXPECT_EQ(fieldText(callerInfo.logonTime), "10:30") << k.name;
+    for (unsigned lines : {0u, k.needed - 1, k.needed}) {
+      SCOPED_TRACE(std::string(k.name) + " of " + std::to_string(lines) + " lines");
+      door::resetDoor();
+      std::string bytes;
+      for (unsigned i = 0; i < lines; ++i) bytes += "1\r\n";
+      const uint16_t code = read(k.kind, k.name, bytes);
+      if (lines == k.needed) {
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(fieldText(callerInfo.logonTime), "10:30");
+        continue;
+      }
+      EXPECT_EQ(code, door::dropFileNotRead);
+      EXPECT_EQ(doorState.startFault.linesRead, lines);
+      EXPECT_EQ(doorState.startFault.linesNeeded, k.needed);
+      EXPECT_EQ(fieldText(callerInfo.logonTime), "");
+      EXPECT_EQ(doorState.localDisplay, 0);
+    }
   }
 }
 

@@ -84,9 +84,14 @@ TEST_F(VisitLogE2e, QvxLogMovesTheLogOrTurnsItOff) {
     const auto before = bbs_.files();
     pid_t pid = 0;
     EXPECT_EQ(runDoor({"nothere.cfg"}, environment, pid), 1);
-    const std::string expected = "node - pid " + std::to_string(pid) +
-                                 " visit \"\" - rounds=0 total=- end=failure: start-up: ERROR "
-                                 "opening nothere.cfg";
+    const std::string node = "node - pid " + std::to_string(pid);
+    const std::string said = node +
+                             " stderr quizdoor: cannot open the configuration nothere.cfg: No "
+                             "such file or directory; give the path of the door's qvx.cfg "
+                             "(quizsetup writes one)";
+    const std::string expected = node +
+                                 " visit \"\" - rounds=0 total=- end=failure: start-up: cannot "
+                                 "open the configuration nothere.cfg: No such file or directory";
     if (c.log.empty()) {
       EXPECT_EQ(bbs_.files(), before);
       EXPECT_TRUE(fs::is_empty(elsewhere_.path()));
@@ -95,6 +100,8 @@ TEST_F(VisitLogE2e, QvxLogMovesTheLogOrTurnsItOff) {
     }
     std::ifstream in(c.log);
     std::string line, more;
+    ASSERT_TRUE(std::getline(in, line)) << c.log;
+    EXPECT_TRUE(logLine(line, said));
     ASSERT_TRUE(std::getline(in, line)) << c.log;
     EXPECT_TRUE(logLine(line, expected));
     EXPECT_FALSE(std::getline(in, more)) << more;

@@ -17,16 +17,32 @@ using qvxtest::GameFixture;
 
 class EntryTest : public GameFixture {};
 
-TEST_F(EntryTest, NoArgumentEndsAtOnceWithoutOutput) {
-  EXPECT_EQ(runDoor({}), 0);
+// Nothing on standard output, which may be a caller's; the usage for the
+// sysop, and the status of a start that failed.
+TEST_F(EntryTest, NoArgumentEndsAtOnceWithTheUsageOnStandardError) {
+  EXPECT_EQ(runDoor({}), 1);
   EXPECT_EQ(output(), "");
+  EXPECT_EQ(errors(),
+            "quizdoor: no configuration given; usage: quizdoor CONFIG [PORT-SETTING] (quizdoor "
+            "--help tells more)\n");
   EXPECT_EQ(screen(), std::string(24, '\n'));
   EXPECT_EQ(game::gameState.doorStarted, 0);
 }
 
-TEST_F(EntryTest, MissingConfigurationIsReportedOnStandardOutput) {
+TEST_F(EntryTest, ConfigurationThatCannotBeUsedIsReportedOnBothStreams) {
   EXPECT_EQ(runDoor({"nothere.cfg"}), 1);
   EXPECT_EQ(output(), "ERROR opening nothere.cfg");
+  EXPECT_EQ(errors(),
+            "quizdoor: cannot open the configuration nothere.cfg: No such file or directory; give "
+            "the path of the door's qvx.cfg (quizsetup writes one)\n");
+  // A record cut short would be read as zeros past its end.
+  writeFile("short.cfg", readFile("qvx.cfg").substr(0, 223));
+  EXPECT_EQ(runDoor({"short.cfg"}), 1);
+  EXPECT_EQ(output(), "ERROR opening short.cfg");
+  EXPECT_EQ(errors(),
+            "quizdoor: the configuration short.cfg holds 223 bytes, fewer than its record's 224; "
+            "write it again with quizsetup\n");
+  EXPECT_EQ(game::gameState.doorStarted, 0);
 }
 
 TEST_F(EntryTest, StartFailuresPrintTheirTextAndEndWithStatusOne) {
@@ -36,6 +52,7 @@ TEST_F(EntryTest, StartFailuresPrintTheirTextAndEndWithStatusOne) {
     std::string dropFileBytes;  // written as the drop file when not empty
     std::vector<std::string> args;
     std::string text;
+    std::string sysopLine;
   };
   std::string remote = localDoorSys("JOHN DOE");
   remote.replace(0, 5, "COM1:");
@@ -45,29 +62,53 @@ TEST_F(EntryTest, StartFailuresPrintTheirTextAndEndWithStatusOne) {
        "c:\\bbs\\users.dat",
        "",
        {"qvx.cfg"},
-       "Error opening USERS file  -C:\\BBS\\USERS.DAT"},
+       "Error opening USERS file  -C:\\BBS\\USERS.DAT",
+       "quizdoor: the drop file c:\\bbs\\users.dat is of no kind the door knows by its name; name "
+       "a PCBOARD.SYS, DOOR.SYS, DOOR32.SYS, DORINFOn.DEF, CALLINFO.BBS or GENERIC.SYS in the "
+       "drop file's path in qvx.cfg (quizsetup)"},
       {"drop file missing",
        "nodir/door.sys",
        "",
        {"qvx.cfg"},
-       "Error opening SYSTEM file - NODIR/DOOR.SYS"},
-      {"one-byte drop file", "door.sys", "x", {"qvx.cfg"}, "Error reading SYSTEM file - DOOR.SYS"},
+       "Error opening SYSTEM file - NODIR/DOOR.SYS",
+       "quizdoor: cannot open the drop file nodir/door.sys: No such file or directory; check the "
+       "drop file's path in qvx.cfg (quizsetup), or that the BBS writes the file before it starts "
+       "the door"},
+      {"one-byte drop file",
+       "door.sys",
+       "x",
+       {"qvx.cfg"},
+       "Error reading SYSTEM file - DOOR.SYS",
+       "quizdoor: the drop file door.sys ends after 1 line, before line 19 (the minutes left) "
+       "that a DOOR.SYS must have; have the BBS write the whole file, each line ended by CR LF"},
       {"malformed port setting",
        "door.sys",
        remote,
        {"qvx.cfg", "PORT:3F8"},
-       "Port syntax error: - "},
-      {"IRQ out of range", "door.sys", remote, {"qvx.cfg", "PORT:3F8:9"}, "Port syntax error: - "},
+       "Port syntax error: - ",
+       "quizdoor: the port setting PORT:3F8 is malformed; give PORT:BASE:IRQ (as PORT:3F8:4, IRQ "
+       "0 to 7), PORT:F:n, PORT:DIGI:n, or no port setting"},
+      {"IRQ out of range",
+       "door.sys",
+       remote,
+       {"qvx.cfg", "PORT:3F8:9"},
+       "Port syntax error: - ",
+       "quizdoor: the port setting PORT:3F8:9 is malformed; give PORT:BASE:IRQ (as PORT:3F8:4, "
+       "IRQ 0 to 7), PORT:F:n, PORT:DIGI:n, or no port setting"},
       {"no FOSSIL driver",
        "door.sys",
        remote,
        {"qvx.cfg", "PORT:F:1"},
-       "Fossil driver not installed"},
+       "Fossil driver not installed",
+       "quizdoor: the port setting PORT:F:1 asks for a FOSSIL driver, and none is installed; set "
+       "QVX_FOSSIL=1, or give no port setting"},
       {"no DIGI driver",
        "door.sys",
        remote,
        {"qvx.cfg", "port:digi:0"},
-       "Fossil driver not installed"},
+       "Fossil driver not installed",
+       "quizdoor: the port setting port:digi:0 asks for a \"DIGI\" driver, and none is "
+       "installed; set QVX_DIGI=1, or give no port setting"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -77,6 +118,7 @@ TEST_F(EntryTest, StartFailuresPrintTheirTextAndEndWithStatusOne) {
     if (!c.dropFileBytes.empty()) writeFile("door.sys", c.dropFileBytes);
     EXPECT_EQ(runDoor(c.args), 1);
     EXPECT_EQ(output(), c.text);
+    EXPECT_EQ(errors(), c.sysopLine + "\n");
     EXPECT_EQ(game::gameState.doorStarted, 0);
     EXPECT_EQ(door::doorState.vectorsHooked, 0);
   }

@@ -38,7 +38,9 @@ int GameFixture::runDoor(std::vector<std::string> args) {
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   int code = pc::runProgram([&] { return game::quizMain(int(args.size()), argv.data()); });
+  errors_ = testing::internal::GetCapturedStderr();
   output_ = testing::internal::GetCapturedStdout();
   return code;
 }

@@ -22,9 +22,12 @@ class GameFixture : public DoorFixture {
   int runDoor(std::vector<std::string> args = {"qvx.cfg"});
   // What the program wrote on standard output while it ran.
   const std::string& output() const { return output_; }
+  // What it wrote on standard error: the sysop's lines.
+  const std::string& errors() const { return errors_; }
 
  private:
   std::string output_;
+  std::string errors_;
 };
 
 }  // namespace qvxtest

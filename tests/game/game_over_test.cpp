@@ -352,9 +352,8 @@ TEST_F(GameOverTest, SaveThatFailsIsReportedAndEndsWithStatusOne) {
     machine().after(last - 50, [&] { full = true; });
     machine().after(last + 6000, [&] { prompt = text(12, 18, 47); });
     keysAt(last + 7000, "n");
-    testing::internal::CaptureStderr();
     const int code = runDoor();
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string& errors = this->errors();
     EXPECT_EQ(code, 1);
     EXPECT_NE(errors.find(c.report), std::string::npos) << errors;
     EXPECT_EQ(output().find("quizdoor:"), std::string::npos);
@@ -411,9 +410,8 @@ TEST_F(GameOverTest, LockHeldByAnotherNodeIsWaitedForWithTheDoorAwake) {
     if (c.hangUpMs) machine().after(last + *c.hangUpMs, [this] { machine().requestHangup(); });
     machine().after(last + c.letGoMs, [&] { other.letGo(); });
     keysAt(last + c.letGoMs + keyStep, "n");
-    testing::internal::CaptureStderr();
     const int code = runDoor();
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string& errors = this->errors();
     EXPECT_EQ(code, c.exitCode);
     EXPECT_EQ(fileExists("qvx.scr"), c.saved);
     EXPECT_EQ(readFile("qvx.usr"),

@@ -115,15 +115,21 @@ TEST_F(VisitLogTest, EveryRoadOutLeavesItsLine) {
       {"start-up failure",
        [&] { writeConfig("nodir/door.sys"); },
        1,
-       {"node - pid 4711 visit \"\" - rounds=0 total=- "
-        "end=failure: start-up: Error opening SYSTEM file - NODIR/DOOR.SYS"}},
+       {"node - pid 4711 stderr quizdoor: cannot open the drop file nodir/door.sys: No such file "
+        "or directory; check the drop file's path in qvx.cfg (quizsetup), or that the BBS writes "
+        "the file before it starts the door",
+        "node - pid 4711 visit \"\" - rounds=0 total=- end=failure: start-up: cannot open the "
+        "drop file nodir/door.sys: No such file or directory"}},
       {"missing bank",
        [&] {
          std::remove("ntertain.dat");
          toBoard();
        },
        1,
-       {"node 1 pid 4711 visit \"JOHN DOE\" entertainment rounds=0 total=0 "
+       {"node 1 pid 4711 stderr quizdoor: cannot open the question bank ntertain.dat: No such "
+        "file or directory; put a readable ntertain.dat in the door's directory (quizbank "
+        "builds one)",
+        "node 1 pid 4711 visit \"JOHN DOE\" entertainment rounds=0 total=0 "
         "end=failure: cannot open bank ntertain.dat: No such file or directory"}},
   };
   for (const Case& c : cases) {
@@ -150,9 +156,8 @@ TEST_F(VisitLogTest, ScoreFileThatCannotBeSavedIsInTheLogTwice) {
   const unsigned last = keysAt(firstRoundDone() + keyStep, "n");
   machine().after(last - 50, [&] { full = true; });
   keysAt(last + 7000, "n");
-  testing::internal::CaptureStderr();
   EXPECT_EQ(runDoor(), 1);
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string& errors = this->errors();
   const std::string trouble = "cannot write qvx.scr: " + std::string(std::strerror(ENOSPC));
   EXPECT_EQ(errors, "quizdoor: " + trouble + "\n");
   EXPECT_EQ(entries(), (std::vector<std::string>{

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/terminal_size.h"
+
 namespace pc::host {
 namespace {
 
@@ -49,6 +51,34 @@ TEST(HostEnvironment, EntriesSplitAtTheFirstEquals) {
   entries.push_back(nullptr);
   std::map<std::string, std::string> expected = {{"A", "1"}, {"B", "x=y"}, {"C", ""}};
   EXPECT_EQ(environmentOf(entries.data()), expected);
+}
+
+}  // namespace
+}  // namespace pc::host
+
+namespace pc::host {
+namespace {
+
+TEST(SmallTerminal, IsNamedWithWhatWillNotShow) {
+  struct Case {
+    int rows, columns;
+    std::string warning;
+  };
+  const std::string rest = ", smaller than the local screen's 80x25, so ";
+  const std::string todo = " will not show; make the terminal at least 80 columns by 25 rows";
+  const Case cases[] = {
+      {25, 80, ""},
+      {50, 132, ""},
+      {24, 80,
+       "quizdoor: the terminal is 80x24" + rest + "the status line's last row (ALT-H=Help)" + todo},
+      {25, 79, "quizdoor: the terminal is 79x25" + rest + "the screen's right-hand columns" + todo},
+      {24, 40,
+       "quizdoor: the terminal is 40x24" + rest +
+           "the status line's last row (ALT-H=Help) and the screen's right-hand columns" + todo},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(smallTerminalWarning(c.rows, c.columns), c.warning) << c.columns << "x" << c.rows;
+  }
 }
 
 }  // namespace
