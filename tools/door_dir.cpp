@@ -3,8 +3,8 @@
 //   quizdoor-dir DIR [--data DATA] [--refresh] [--owner USER[:GROUP]] [qvxcfg's options]
 //   quizdoor-dir --version | --help
 // DATA is found next to the program when not given: ../share/quizdoor from
-// an installed bin/, or data/ of the build tree. A directory that holds a
-// score file is refused. Run again, it writes what is missing, keeps a
+// an installed bin/, or data/ of the build tree. Run again, on a door in
+// play too (its scores are never touched), it writes what is missing, keeps a
 // shipped file the sysop changed unless --refresh is given, keeps the play
 // log, and changes in an existing qvx.cfg only the options given. Each file
 // is said on standard output.
@@ -52,7 +52,6 @@ constexpr int usageError = 2;
 constexpr const char* instructions = "qvx.ins";
 constexpr const char* categoryScreen = "category.ans";
 constexpr const char* playLog = "qvx.usr";
-constexpr const char* scoreFile = "qvx.scr";
 constexpr const char* configFile = "qvx.cfg";
 constexpr const char* bankExtension = ".dat";
 
@@ -267,10 +266,6 @@ bool anyOfRoot(const std::vector<fs::path>& paths) {
 
 int makeDirectory(const Request& r, const fs::path& data, const std::optional<Owner>& owner) {
   std::error_code error;
-  if (present(inDoor(r, scoreFile)))
-    return fail(inDoor(r, scoreFile).string() + " exists: " + r.dir.string() +
-                " is a door directory in play; nothing changed (qvxcfg changes its " + configFile +
-                ")");
   setup::QuizConfig existing;
   if (setup::readConfigFile(inDoor(r, configFile).string(), existing) == setup::ConfigRead::failed)
     return fail("cannot read " + inDoor(r, configFile).string() + ": " + std::strerror(errno) +

@@ -1,7 +1,6 @@
 // quizdoor-dir: a door directory from the data, its qvx.cfg the one qvxcfg
-// writes from the same options; a directory with a score file is refused.
-// Run again it keeps what the sysop changed, says what it did with each
-// file, and changes only the options it is given.
+// writes from the same options. Run again, on a door in play too, it keeps what the sysop changed,
+// says what it did with each file, and changes only the options it is given.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -94,17 +93,19 @@ TEST_F(DoorDirTest, DirectoryHoldsTheDataAnEmptyPlayLogAndTheConfiguration) {
   }
 }
 
-TEST_F(DoorDirTest, DirectoryWithAScoreFileIsRefusedAndLeftAsItWas) {
-  fs::create_directories(door_);
+// A door in play is run again as any other: its month's scores, its play log
+// and its configuration's other fields stay as they are.
+TEST_F(DoorDirTest, DoorInPlayIsRunAgainWithoutLosingItsMonth) {
+  ASSERT_EQ(run("quizdoor-dir", door_.string() + " --bbs Old --sysop Sam"), 0) << err();
   write(door_ / "qvx.scr", "scores");
-  write(door_ / "qvx.cfg", "old");
+  write(door_ / "qvx.usr", "play log");
   for (const char* options : {"--bbs New", "--refresh"}) {
     SCOPED_TRACE(options);
-    EXPECT_EQ(run("quizdoor-dir", door_.string() + " " + options), 1);
-    EXPECT_NE(err().find("qvx.scr exists"), std::string::npos) << err();
-    EXPECT_EQ(names(door_), (std::vector<std::string>{"qvx.cfg", "qvx.scr"}));
-    EXPECT_EQ(read(door_ / "qvx.cfg"), "old");
+    EXPECT_EQ(run("quizdoor-dir", door_.string() + " " + options), 0) << err();
     EXPECT_EQ(read(door_ / "qvx.scr"), "scores");
+    EXPECT_EQ(read(door_ / "qvx.usr"), "play log");
+    EXPECT_EQ(read(door_ / "qvx.cfg"),
+              qvxcfg("--system DOOR.SYS --bbs New --sysop Sam --rounds 3 --top 10"));
   }
 }
 
