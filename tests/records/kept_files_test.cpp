@@ -1,0 +1,202 @@
+// A sysop's files that the door finds damaged or elsewhere: whatever a
+// rewrite would leave out of a score file or play log is first kept, as
+// found, beside it and said; last month's winner is shown as far as it is
+// sound; a file linked in from elsewhere is written where it is, and a link
+// that leads nowhere is no empty file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/core/game_state.h"
+#include "records/bulletins.h"
+#include "records/end_of_play.h"
+#include "records/play_log.h"
+#include "records/score_table.h"
+#include "records/top_scores.h"
+#include "tests/records/records_fixture.h"
+#include "tests/support/file_faults.h"
+
+namespace {
+
+using qvxtest::openPlayLog;
+using qvxtest::playLogRecordBytes;
+using qvxtest::scoreRecordBytes;
+using qvxtest::visitDate;
+
+// The fixture's clock when nothing has paused yet: 12/22/26 10:00:00.
+const std::string copyName = "qvx.scr.bad-20261222-100000";
+const std::string logCopyName = "qvx.usr.bad-20261222-100000";
+
+std::set<std::string> filesIn(const std::string& dir = ".") {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string linkHeld(const std::string& name) {
+  std::error_code error;
+  return std::filesystem::read_symlink(name, error).string();
+}
+
+class KeptFilesTest : public qvxtest::RecordsFixture {
+ protected:
+  // The end of play's save of a caller who now has 400 points: the table
+  // read afresh, the caller's entry in, sorted and saved; standard error.
+  std::string saveCaller() {
+    game::gameState.callerTotal = 400;
+    game::gameState.nextQuestion = 21;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run([] {
+                if (records::reloadScoreTable()) records::recordCallerScore();
+              }),
+              -1);
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
+const std::string ann = scoreRecordBytes("ANN", "12/01/26", 500, 41);
+const std::string bob = scoreRecordBytes("BOB", "12/02/26", 300, 21);
+const std::string caller = scoreRecordBytes("JOHN DOE", visitDate, 400, 21);
+
+TEST_F(KeptFilesTest, AScoreFileTheSaveLeavesSomethingOfIsKeptAsFoundAndSaid) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string saved;  // what the save leaves in qvx.scr
+    std::string said;   // on standard error; none when empty
+  };
+  const Case cases[] = {
+      {"a sound file", ann + bob, ann + caller + bob, ""},
+      {"cut in the middle of a record", ann + bob.substr(0, 20), ann + caller,
+       "quizdoor: kept qvx.scr as found in " + copyName +
+           "; left out: the last 20 bytes (not a whole record)"},
+      {"a date not of the form", ann + scoreRecordBytes("XQ", "1/2/2026", 900, 21) + bob,
+       ann + caller + bob,
+       "quizdoor: kept qvx.scr as found in " + copyName +
+           "; left out: record 2 (a date not MM/DD/YY)"},
+      {"a next question no round starts at",
+       scoreRecordBytes("ZED", "12/03/26", 9000, 7) + ann +
+           scoreRecordBytes("ZOE", "12/03/26", 1, 0),
+       ann + caller,
+       "quizdoor: kept qvx.scr as found in " + copyName +
+           "; left out: record 1 (next question 7: no round starts there), record 3 (next "
+           "question 0: no round starts there)"},
+      {"stray bytes at the end", ann + bob + "\r\n\x1A", ann + caller + bob,
+       "quizdoor: kept qvx.scr as found in " + copyName +
+           "; left out: the last 3 bytes (not a whole record)"},
+      {"control bytes in a name", ann + scoreRecordBytes("B\aOB", "12/02/26", 300, 21),
+       ann + caller + bob,
+       "quizdoor: kept qvx.scr as found in " + copyName +
+           "; left out: the control bytes of record 2"},
+      {"garbage all through", std::string(41 * 2 + 5, '\xA5'), caller,
+       "quizdoor: kept qvx.scr as found in " + copyName +
+           "; left out: record 1 (a date not MM/DD/YY), record 2 (a date not MM/DD/YY), the "
+           "last 5 bytes (not a whole record)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(copyName);
+    writeFile("qvx.scr", c.file);
+    game::gameState = game::GameState{};
+    ASSERT_EQ(run([] { records::loadScoreTable(); }), -1);
+    const std::string said = saveCaller();
+    EXPECT_EQ(readFile("qvx.scr"), c.saved);
+    EXPECT_EQ(said, c.said.empty() ? "" : c.said + "\n");
+    EXPECT_EQ(fileExists(copyName), !c.said.empty());
+    if (!c.said.empty()) EXPECT_EQ(readFile(copyName), c.file);
+    EXPECT_EQ(game::gameState.filesFailed, 0) << "the save itself went well";
+  }
+}
+
+TEST_F(KeptFilesTest, RecordsThatAreNoPlayersAreNotOnTheBoard) {
+  // A leader of garbage, and the caller's own record with a next question
+  // that no bank has: the caller starts afresh, behind the real leader.
+  writeFile("qvx.scr", scoreRecordBytes("\xFF\xFE", "\x01\x02", 99999, 1) + ann +
+                           scoreRecordBytes("JOHN DOE", "12/01/26", 450, 300));
+  ASSERT_EQ(run([] { records::loadScoreTable(); }), -1);
+  EXPECT_EQ(records::scoreTable.count(), 2u);
+  EXPECT_EQ(records::scoreTable.callerIndex, 1u);
+  EXPECT_EQ(game::gameState.callerTotal, 0);
+  EXPECT_EQ(game::gameState.nextQuestion, 1);
+  EXPECT_EQ(text(20, 69, 7), "    500");
+  EXPECT_EQ(text(16, 69, 7), "       ") << "no total of the caller's shown";
+}
+
+TEST_F(KeptFilesTest, ACopyNeverTakesTheNameOfAnother) {
+  writeFile(copyName, "an earlier copy");
+  writeFile(copyName + "-2", "another");
+  writeFile("qvx.scr", ann + "cut");
+  ASSERT_EQ(run([] { records::loadScoreTable(); }), -1);
+  const std::string said = saveCaller();
+  EXPECT_EQ(readFile(copyName), "an earlier copy");
+  EXPECT_EQ(readFile(copyName + "-2"), "another");
+  EXPECT_EQ(readFile(copyName + "-3"), ann + "cut");
+  EXPECT_EQ(said, "quizdoor: kept qvx.scr as found in " + copyName +
+                      "-3; left out: the last 3 bytes (not a whole record)\n");
+}
+
+TEST_F(KeptFilesTest, AFileThatCannotBeKeptIsNotReplaced) {
+  const std::string file = ann + bob.substr(0, 30);
+  writeFile("qvx.scr", file);
+  ASSERT_EQ(run([] { records::loadScoreTable(); }), -1);
+  qvxtest::FileFaults full([](pc::FileOp op, const std::string& path, size_t& room) {
+    if (op != pc::FileOp::write || !qvxtest::about(path, ".bad-")) return 0;
+    room = 10;
+    return ENOSPC;
+  });
+  const std::string said = saveCaller();
+  EXPECT_EQ(readFile("qvx.scr"), file);
+  EXPECT_EQ(said, "quizdoor: cannot keep qvx.scr as found in " + copyName +
+                      ": No space left on device; nothing written\n");
+  EXPECT_EQ(filesIn(), (std::set<std::string>{"qvx.scr", "qvx.blt", "qvxg.ans"}));
+  EXPECT_NE(screen().find("Can't open file QVX.SCR"), std::string::npos);
+  EXPECT_EQ(game::gameState.filesFailed, 1);
+}
+
+TEST_F(KeptFilesTest, AScoreFileLinkedInIsSavedWhereItIsAndStaysLinked) {
+  std::filesystem::create_directory("share");
+  writeFile("share/scores", ann);
+  ASSERT_EQ(symlink("share/scores", "qvx.scr"), 0);
+  ASSERT_EQ(run([] { records::loadScoreTable(); }), -1);
+  game::gameState.callerTotal = 400;
+  game::gameState.nextQuestion = 21;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run([] { records::saveVisit(true); }), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(linkHeld("qvx.scr"), "share/scores");
+  EXPECT_EQ(readFile("share/scores"), ann + caller);
+  EXPECT_EQ(filesIn("share"), (std::set<std::string>{"scores", "scores.lck"}));
+}
+
+TEST_F(KeptFilesTest, AScoreFileLinkedToNothingIsNoNewContest) {
+  std::filesystem::create_directory("share");  // the share's mount point, not mounted
+  ASSERT_EQ(symlink("share/qvx.scr", "qvx.scr"), 0);
+  const std::string said =
+      "quizdoor: cannot read qvx.scr: a link to share/qvx.scr, which is not there";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run([] { records::loadScoreTable(); }), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), said + "\n");
+  // A link that goes dangling while the caller plays: nothing saved.
+  writeFile("share/qvx.scr", ann);
+  game::gameState = game::GameState{};
+  ASSERT_EQ(run([] { records::loadScoreTable(); }), -1);
+  std::filesystem::remove("share/qvx.scr");
+  game::gameState.callerTotal = 400;
+  testing::internal::CaptureStderr();
+  bool saved = true;
+  EXPECT_EQ(run([&] { saved = records::saveVisit(true); }), -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(said + "; nothing saved\n"),
+            std::string::npos);
+  EXPECT_FALSE(saved);
+  EXPECT_TRUE(filesIn("share").empty());
+  EXPECT_EQ(linkHeld("qvx.scr"), "share/qvx.scr");
+  EXPECT_EQ(game::gameState.filesFailed, 1);
+}
+
+}  // namespace
