@@ -199,4 +199,88 @@ TEST_F(KeptFilesTest, AScoreFileLinkedToNothingIsNoNewContest) {
   EXPECT_EQ(game::gameState.filesFailed, 1);
 }
 
+// The play log is rewritten only when a day starts, and cut only where an
+// append finds a partial record at its end: each time, what goes is kept.
+TEST_F(KeptFilesTest, APlayLogThatLosesSomethingIsKeptAsFoundAndSaid) {
+  game::quizConfig.roundsPerDay = 3;
+  const std::string yesterday = playLogRecordBytes("ANN", "12/21/26", 2);
+  const std::string today = playLogRecordBytes("ANN", visitDate, 2);
+  const std::string mine = playLogRecordBytes("JOHN DOE", visitDate, 1);
+  struct Case {
+    const char* what;
+    std::string log;
+    std::string after;  // the log after the caller's visit
+    std::string said;   // on standard error; none when empty
+  };
+  const Case cases[] = {
+      {"a new day", openPlayLog + yesterday, openPlayLog + mine, ""},
+      {"a new day and a date not of the form",
+       openPlayLog + playLogRecordBytes("BOB", "12-22-2026", 2) + yesterday, openPlayLog + mine,
+       "quizdoor: kept qvx.usr as found in " + logCopyName +
+           "; left out: record 2 (a date not MM/DD/YY)"},
+      {"a new day and stray bytes", openPlayLog + yesterday + "\x1A", openPlayLog + mine,
+       "quizdoor: kept qvx.usr as found in " + logCopyName +
+           "; left out: the last 1 byte (not a whole record)"},
+      {"today, and a record cut short", openPlayLog + today + mine.substr(0, 30),
+       openPlayLog + today + mine,
+       "quizdoor: kept qvx.usr as found in " + logCopyName +
+           "; left out: the last 30 bytes (not a whole record)"},
+      {"today, and a date not of the form in the middle",
+       openPlayLog + playLogRecordBytes("BOB", "\xFF\xFF", 9) + today,
+       openPlayLog + playLogRecordBytes("BOB", "\xFF\xFF", 9) + today + mine, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : filesIn()) {
+      if (name.starts_with("qvx.usr.bad-")) std::filesystem::remove(name);
+    }
+    writeFile("qvx.usr", c.log);
+    game::gameState = game::GameState{};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run([] { records::checkPlayLog(); }), -1);
+    game::gameState.roundsToday = 1;
+    EXPECT_EQ(run([] { records::appendPlayLog(); }), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said.empty() ? "" : c.said + "\n");
+    EXPECT_EQ(readFile("qvx.usr"), c.after);
+    EXPECT_EQ(fileExists(logCopyName), !c.said.empty());
+    if (!c.said.empty()) EXPECT_EQ(readFile(logCopyName), c.log);
+  }
+}
+
+TEST_F(KeptFilesTest, APlayLogThatCannotBeKeptIsNotStartedAfresh) {
+  game::quizConfig.roundsPerDay = 3;
+  const std::string log = openPlayLog + playLogRecordBytes("BOB", "??/??/??", 2);
+  writeFile("qvx.usr", log);
+  qvxtest::FileFaults full([](pc::FileOp op, const std::string& path, size_t&) {
+    return op == pc::FileOp::write && qvxtest::about(path, ".bad-") ? ENOSPC : 0;
+  });
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run([] { records::checkPlayLog(); }), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "quizdoor: cannot keep qvx.usr as found in " + logCopyName +
+                ": No space left on device; nothing written\n");
+  EXPECT_EQ(readFile("qvx.usr"), log);
+  EXPECT_NE(screen().find("Can't open file QVX.USR"), std::string::npos);
+}
+
+TEST_F(KeptFilesTest, APlayLogLinkedInStaysLinkedAndOneLinkedToNothingEndsTheVisit) {
+  game::quizConfig.roundsPerDay = 3;
+  std::filesystem::create_directory("share");
+  writeFile("share/log", openPlayLog + playLogRecordBytes("ANN", "12/21/26", 2));
+  ASSERT_EQ(symlink("share/log", "qvx.usr"), 0);
+  EXPECT_EQ(run([] { records::checkPlayLog(); }), -1);  // the day starts afresh
+  game::gameState.roundsToday = 1;
+  EXPECT_EQ(run([] { records::appendPlayLog(); }), -1);
+  EXPECT_EQ(linkHeld("qvx.usr"), "share/log");
+  EXPECT_EQ(readFile("share/log"), openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, 1));
+
+  std::filesystem::remove("share/log");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run([] { records::checkPlayLog(); }), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "quizdoor: cannot read qvx.usr: a link to share/log, which is not there\n");
+  EXPECT_EQ(filesIn("share"), std::set<std::string>{"log.lck"});
+  EXPECT_EQ(linkHeld("qvx.usr"), "share/log");
+}
+
 }  // namespace
