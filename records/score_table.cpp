@@ -22,6 +22,7 @@
 #include "records/score_sort.h"
 #include "records/shared_file.h"
 #include "records/visit_log.h"
+#include "records/winner_file.h"
 
 namespace records {
 
@@ -30,6 +31,7 @@ ScoreTable scoreTable;
 void resetRecords() {
   scoreTable = ScoreTable{};
   visitLog = VisitLog{};
+  winnerFileNotes = WinnerFileNotes{};
 }
 
 namespace {
@@ -110,10 +112,10 @@ TableRead readTable(Found found) {
   scoreTable.leftOut = LeftOut{};
   bool callerFound = false;
   for (size_t at = 0; at + scoreRecordSize <= file.size(); at += scoreRecordSize) {
-    std::optional<ScoreRecord> read =
+    std::optional<ScoreRecord> player =
         playerRecord(std::span(file).subspan(at, scoreRecordSize), at / scoreRecordSize + 1);
-    if (!read) continue;
-    scoreTable.slots.push_back(*read);
+    if (!player) continue;
+    scoreTable.slots.push_back(*player);
     const ScoreRecord& r = scoreTable.slots.back();
     if (door::fieldText(r.name) != callerName()) continue;
     callerFound = true;

@@ -283,4 +283,61 @@ TEST_F(KeptFilesTest, APlayLogLinkedInStaysLinkedAndOneLinkedToNothingEndsTheVis
   EXPECT_EQ(linkHeld("qvx.usr"), "share/log");
 }
 
+// qvx.lms is the sysop's, and only read: a damaged one is said, once a
+// run however often the boards read it, and shown as far as it is sound.
+TEST_F(KeptFilesTest, ADamagedWinnerFileIsSaidAndShownAsFarAsItIsSound) {
+  const std::string mary = scoreRecordBytes("MARY SMITH", "11/30/26", 4321, 5);
+  struct Case {
+    const char* what;
+    std::string lms;
+    std::string shown;  // the plain bulletin's winner line
+    std::string said;   // none when empty
+  };
+  const Case cases[] = {
+      {"one whole record", mary, "                     MARY SMITH  on  11/30/26  with  4321", ""},
+      {"all the boards show, without the next question", mary.substr(0, 39),
+       "                     MARY SMITH  on  11/30/26  with  4321", ""},
+      {"stray bytes behind the record", mary + "\r\n",
+       "                     MARY SMITH  on  11/30/26  with  4321",
+       "quizdoor: qvx.lms is damaged (43 bytes, not one 41-byte record); the boards show what "
+       "is sound of it"},
+      {"a date not of the form", scoreRecordBytes("MARY SMITH", "30.11.26", 4321, 5),
+       "                     MARY SMITH  on            with  4321",
+       "quizdoor: qvx.lms is damaged (a date not MM/DD/YY); the boards show what is sound of "
+       "it"},
+      {"a name without its NUL",
+       std::string(26, 'M') + scoreRecordBytes("", "11/30/26", 4321, 5).substr(26),
+       "      " + std::string(25, 'M') + "  on  11/30/26  with  4321",
+       "quizdoor: qvx.lms is damaged (a name without its NUL); the boards show what is sound of "
+       "it"},
+      {"cut short", mary.substr(0, 30), "                     MARY SMITH  on            with  0",
+       "quizdoor: qvx.lms is damaged (30 bytes, not one 41-byte record, a date not MM/DD/YY); "
+       "the boards show what is sound of it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    records::resetRecords();
+    setTable({player("JOHN DOE", visitDate, 300)});
+    writeFile("qvx.lms", c.lms);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run([] { records::writeBulletins(); }), -1);
+    EXPECT_EQ(run([] { records::writeBulletins(); }), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said.empty() ? "" : c.said + "\n");
+    const std::string plain = readFile("qvx.blt");
+    EXPECT_NE(plain.find("\r\n" + c.shown + "\r\n"), std::string::npos) << plain;
+    EXPECT_EQ(readFile("qvx.lms"), c.lms) << "never written";
+  }
+}
+
+TEST_F(KeptFilesTest, AWinnerFileLinkedToNothingIsSaid) {
+  ASSERT_EQ(symlink("share/qvx.lms", "qvx.lms"), 0);
+  setTable({player("JOHN DOE", visitDate, 300)});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run([] { records::writeBulletins(); }), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "quizdoor: cannot read qvx.lms: a link to share/qvx.lms, which is not there; the "
+            "boards show \"1st Month's Contest\"\n");
+  EXPECT_NE(readFile("qvx.blt").find("1st Month's Contest"), std::string::npos);
+}
+
 }  // namespace
