@@ -197,7 +197,7 @@ void judge(const Board& b, const Expected& e, const VisitResult& r, KeptKind& k)
     for (const std::string& c : copiesOf(b, file)) copies.push_back(c);
   }
   const bool copied = !e.copyOf.empty();
-  if (copies.size() != (copied ? 1u : 0u)) ++k.strayCopies;
+  if (copies.size() != (copied ? 1u : 0u)) ++k.copiesAmiss;
   if (copied
           ? copies.size() == 1 && copies[0].starts_with(e.copyOf) && b.read(copies[0]) == e.asFound
           : e.kept(b)) {
@@ -246,16 +246,17 @@ void printKeptRows(const KeptFigures& f) {
   if (f.kinds.empty() || f.kinds[0].trials == 0) return;
   std::printf("\nA sysop's files, damaged or linked in (one caller a board plays a round)\n");
   std::printf("  %-26s %6s %6s %9s %6s %12s  %s\n", "file", "trials", "kept", "reported", "sound",
-              "stray copies", "exit statuses");
+              "copies amiss", "exit statuses");
   for (const KeptKind& k : f.kinds) {
     std::printf("  %-26s %6ld %6ld %9ld %6ld %12ld  %s\n", k.name.c_str(), k.trials, k.kept,
-                k.reported, k.sound, k.strayCopies, k.exits.text().c_str());
+                k.reported, k.sound, k.copiesAmiss, k.exits.text().c_str());
   }
   std::printf(
       "  (kept: the file as found in its one copy, qvx.lms as it was, a link still the same link\n"
       "   and its share untouched when it leads nowhere; reported: the door's log says so, and\n"
       "   says nothing for a link that leads to a sound file; sound: the score file and play log\n"
-      "   hold exactly the players and visits due, and the door's exit status is the one due)\n");
+      "   hold exactly the players and visits due, and the door's exit status is the one due;\n"
+      "   copies amiss: no copy where one was due, more than one, or one where none was)\n");
 }
 
 }  // namespace campaign

@@ -20,7 +20,7 @@ struct KeptKind {
   long kept = 0;         // the file as found in its copy, or the link or read-only file as it was
   long reported = 0;     // the door's log holds what it did with the file
   long sound = 0;        // the score file and play log the visit left are what they should be
-  long strayCopies = 0;  // copies made where none was due, or more than one
+  long copiesAmiss = 0;  // no copy where one was due, more than one, or one where none was
   ExitTally exits;
 };
 
