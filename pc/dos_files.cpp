@@ -466,7 +466,12 @@ std::optional<std::string> danglingLink(std::string_view dosPath) {
 }
 
 bool canReplaceFile(std::string_view dosPath) {
-  std::string target = resolveDosPath(dosPath);
+  std::optional<std::string> behind = fileBehind(resolveDosPath(dosPath));
+  if (!behind) {
+    errno = ENOENT;
+    return false;
+  }
+  const std::string& target = *behind;
   struct stat st;
   if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     errno = EISDIR;

@@ -120,8 +120,9 @@ bool createNewFile(std::string_view dosPath, std::span<const uint8_t> bytes);
 // link that leads to a file.
 std::optional<std::string> danglingLink(std::string_view dosPath);
 
-// Whether replaceFile could put a file there: the name is no directory and
-// its directory takes a temporary file, which is made and taken away again.
+// Whether replaceFile could put a file there: the name is no directory (nor
+// a link that leads nowhere) and the directory of the file it stands for
+// takes a temporary file, which is made and taken away again.
 // The file itself, if there is one, is not touched. errno says why not.
 bool canReplaceFile(std::string_view dosPath);
 

@@ -424,17 +424,17 @@ TEST_F(DosFilesTest, CanReplaceFileLooksWithoutTouchingTheFile) {
     int error;
   };
   const Case cases[] = {
-      {"QVX.CFG", true, 0},
-      {"NEW.CFG", true, 0},
-      {"ADIR", false, EISDIR},
-      {"NODIR\\QVX.CFG", false, ENOENT},
+      {"QVX.CFG", true, 0},          {"NEW.CFG", true, 0},
+      {"ADIR", false, EISDIR},       {"NODIR\\QVX.CFG", false, ENOENT},
+      {"LINKED.CFG", false, ENOENT},  // a link that leads nowhere
   };
+  ASSERT_EQ(symlink("nodir/qvx.cfg", path("linked.cfg").c_str()), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     errno = 0;
     EXPECT_EQ(pc::canReplaceFile(path(c.name)), c.can);
     EXPECT_EQ(c.can ? 0 : errno, c.error);
-    EXPECT_EQ(entries(), (std::set<std::string>{"adir", "qvx.cfg"}));
+    EXPECT_EQ(entries(), (std::set<std::string>{"adir", "linked.cfg", "qvx.cfg"}));
     EXPECT_EQ(readFile("qvx.cfg"), "the sysop's");
   }
 }

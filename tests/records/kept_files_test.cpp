@@ -109,7 +109,9 @@ TEST_F(KeptFilesTest, AScoreFileTheSaveLeavesSomethingOfIsKeptAsFoundAndSaid) {
     EXPECT_EQ(readFile("qvx.scr"), c.saved);
     EXPECT_EQ(said, c.said.empty() ? "" : c.said + "\n");
     EXPECT_EQ(fileExists(copyName), !c.said.empty());
-    if (!c.said.empty()) EXPECT_EQ(readFile(copyName), c.file);
+    if (!c.said.empty()) {
+      EXPECT_EQ(readFile(copyName), c.file);
+    }
     EXPECT_EQ(game::gameState.filesFailed, 0) << "the save itself went well";
   }
 }
@@ -243,13 +245,15 @@ TEST_F(KeptFilesTest, APlayLogThatLosesSomethingIsKeptAsFoundAndSaid) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said.empty() ? "" : c.said + "\n");
     EXPECT_EQ(readFile("qvx.usr"), c.after);
     EXPECT_EQ(fileExists(logCopyName), !c.said.empty());
-    if (!c.said.empty()) EXPECT_EQ(readFile(logCopyName), c.log);
+    if (!c.said.empty()) {
+      EXPECT_EQ(readFile(logCopyName), c.log);
+    }
   }
 }
 
 TEST_F(KeptFilesTest, APlayLogThatCannotBeKeptIsNotStartedAfresh) {
   game::quizConfig.roundsPerDay = 3;
-  const std::string log = openPlayLog + playLogRecordBytes("BOB", "??/??/??", 2);
+  const std::string log = openPlayLog + playLogRecordBytes("BOB", "xx/xx/xx", 2);
   writeFile("qvx.usr", log);
   qvxtest::FileFaults full([](pc::FileOp op, const std::string& path, size_t&) {
     return op == pc::FileOp::write && qvxtest::about(path, ".bad-") ? ENOSPC : 0;
