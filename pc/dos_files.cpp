@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,37 @@ std::string joinPath(const std::string& dir, std::string_view name) {
 bool pathExists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
+}
+
+bool isLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The file a Linux path stands for: the path itself, or for a symbolic link
+// the file it leads to, every link on the way followed; nothing for a link
+// that leads nowhere (errno says why).
+std::optional<std::string> fileBehind(const std::string& path) {
+  if (!isLink(path)) return path;
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string file = real;
+  free(real);
+  return file;
+}
+
+// A link whose file is missing stands for a share that is not there: no
+// file is made through it.
+bool leadsNowhere(const std::string& path) {
+  if (!isLink(path) || fileBehind(path)) return false;
+  errno = ENOENT;
+  return true;
+}
+
+// The lock file beside the file itself, so that every name for it shares one lock.
+std::string lockPathOf(std::string_view dosPath) {
+  std::string path = resolveDosPath(dosPath);
+  return fileBehind(path).value_or(path) + ".lck";
 }
 
 // The entry of the directory that matches the name ignoring ASCII case; of
@@ -232,9 +265,13 @@ std::optional<DosFile> DosFile::open(std::string_view dosPath, OpenMode mode, Sh
   OpenError ignored;
   OpenError& why = error ? *error : ignored;
   std::string path = resolveDosPath(dosPath);
-  int fd = fault(FileOp::open, path) ? -1 : ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0644);
+  const bool makes = mode == OpenMode::create || mode == OpenMode::append;
+  int fd = fault(FileOp::open, path) || (makes && leadsNowhere(path))
+               ? -1
+               : ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, 0644);
   if (fd < 0) {
-    why = errno == ENOENT ? OpenError::missing : OpenError::failed;
+    // A link to a file that is not there is no missing file: a share is.
+    why = errno == ENOENT && !isLink(path) ? OpenError::missing : OpenError::failed;
     return std::nullopt;
   }
   DosFile file(fd, std::move(path));
@@ -332,7 +369,7 @@ bool DosFile::close() {
 }
 
 std::optional<FileLock> FileLock::acquire(std::string_view dosPath) {
-  std::string path = resolveDosPath(dosPath) + ".lck";
+  std::string path = lockPathOf(dosPath);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return std::nullopt;
   FileLock held(fd);
@@ -347,7 +384,7 @@ std::optional<FileLock> FileLock::tryAcquire(std::string_view dosPath, LockTry* 
   LockTry ignored;
   LockTry& result = outcome ? *outcome : ignored;
   result = LockTry::failed;
-  std::string path = resolveDosPath(dosPath) + ".lck";
+  std::string path = lockPathOf(dosPath);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return std::nullopt;
   FileLock held(fd);
@@ -374,7 +411,12 @@ void setFileFaultHook(FileFaultHook hook) {
 
 bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
                  const std::function<void()>& afterRename) {
-  std::string target = resolveDosPath(dosPath);
+  std::optional<std::string> behind = fileBehind(resolveDosPath(dosPath));
+  if (!behind) {
+    errno = ENOENT;
+    return false;
+  }
+  const std::string& target = *behind;
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -404,8 +446,34 @@ bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
   return true;
 }
 
+bool createNewFile(std::string_view dosPath, std::span<const uint8_t> bytes) {
+  std::string path = resolveDosPath(dosPath);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, bytes.data(), bytes.size(), path) && fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) return true;
+  int error = errno;
+  unlink(path.c_str());
+  errno = error;
+  return false;
+}
+
+std::optional<std::string> danglingLink(std::string_view dosPath) {
+  std::string path = resolveDosPath(dosPath);
+  if (!isLink(path) || fileBehind(path)) return std::nullopt;
+  std::vector<char> held(PATH_MAX + 1, '\0');
+  ssize_t n = readlink(path.c_str(), held.data(), held.size() - 1);
+  return std::string(held.data(), n > 0 ? size_t(n) : 0);
+}
+
 bool canReplaceFile(std::string_view dosPath) {
-  std::string target = resolveDosPath(dosPath);
+  std::optional<std::string> behind = fileBehind(resolveDosPath(dosPath));
+  if (!behind) {
+    errno = ENOENT;
+    return false;
+  }
+  const std::string& target = *behind;
   struct stat st;
   if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     errno = EISDIR;

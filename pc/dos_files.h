@@ -26,11 +26,13 @@ enum class OpenMode {
   readWrite,  // existing file, reading and writing
   create,     // created or truncated, writing
   append,     // created if missing, writing at the end
+  // (create and append never make a file through a link that leads nowhere)
 };
 enum class Sharing { denyNone, denyAll };
 
 // Why an open failed: the file is not there (a directory is no file), another
-// process holds it, or the file system refused it some other way.
+// process holds it, or the file system refused it some other way (a link
+// to a file that is not there among them: errno ENOENT).
 enum class OpenError : uint8_t { none, missing, refused, failed };
 
 // The operations a fault hook can stand in the way of.
@@ -76,8 +78,8 @@ class DosFile {
   std::string path_;  // for the fault hook
 };
 
-// An exclusive lock on "<name>.lck" beside a file that several nodes share,
-// held while the object lives.
+// An exclusive lock on "<name>.lck" beside a file that several nodes share
+// (beside the file a symbolic link leads to), held while the object lives.
 enum class LockTry : uint8_t { held, busy, failed };
 class FileLock {
  public:
@@ -98,8 +100,10 @@ class FileLock {
 
 // Replaces a whole file: the bytes go to a temporary file in the same
 // directory, "~NAME.XXXXXX.tmp", which is synced and renamed over the old
-// one. On any failure the old file stays as it was, errno says why, and the
-// result is false. Run it holding the lock every writer of the file takes:
+// one. A symbolic link is written through: the file it leads to is the one
+// replaced, beside itself, and the link stays; a link that leads nowhere is
+// refused (ENOENT). On any failure the old file stays as it was, errno says
+// why, and the result is false. Run it holding the lock every writer of the file takes:
 // it first removes the temporary files an earlier save of the same file
 // left behind when it was killed before its rename. `afterRename` runs as
 // soon as the new file is in place, before the directory is synced, so that
@@ -107,8 +111,18 @@ class FileLock {
 bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
                  const std::function<void()>& afterRename = {});
 
-// Whether replaceFile could put a file there: the name is no directory and
-// its directory takes a temporary file, which is made and taken away again.
+// A new file with these bytes, synced; never over a file that is there
+// (errno EEXIST then). On a failure nothing is left behind and errno says why.
+bool createNewFile(std::string_view dosPath, std::span<const uint8_t> bytes);
+
+// What a symbolic link holds when the file it leads to is not there (a
+// share that is not mounted); nothing for a plain file, a missing name or a
+// link that leads to a file.
+std::optional<std::string> danglingLink(std::string_view dosPath);
+
+// Whether replaceFile could put a file there: the name is no directory (nor
+// a link that leads nowhere) and the directory of the file it stands for
+// takes a temporary file, which is made and taken away again.
 // The file itself, if there is one, is not touched. errno says why not.
 bool canReplaceFile(std::string_view dosPath);
 

@@ -40,14 +40,6 @@ size_t listedRows() {
   return limit <= 0 ? 0 : std::min(scoreTable.count(), size_t(limit));
 }
 
-std::optional<ScoreRecord> lastMonthsWinner() {
-  auto file = pc::DosFile::open("qvx.lms", pc::OpenMode::read);
-  if (!file) return std::nullopt;
-  std::array<uint8_t, scoreRecordSize> bytes{};
-  long got = file->read(bytes.data(), bytes.size());
-  return decodeScoreRecord(std::span(bytes.data(), size_t(got > 0 ? got : 0)));
-}
-
 void writeBulletins() {
   std::optional<ScoreRecord> winner = lastMonthsWinner();
   char plainPath[40] = {}, graphicPath[40] = {};

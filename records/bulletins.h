@@ -12,8 +12,10 @@ namespace records {
 // written only as part of its save, under its lock, which is their lock too.
 void writeBulletins();
 
-// Last month's top scorer; nothing when qvx.lms cannot be opened. A short
-// file reads as if zero-filled.
+// Last month's top scorer; nothing when qvx.lms is missing or cannot be
+// read. A short file reads as if zero-filled, a long one as its first
+// record; a name without its NUL is cut to 25 characters and a date not
+// MM/DD/YY is left out; the sysop is told (records/winner_file.h).
 std::optional<ScoreRecord> lastMonthsWinner();
 
 // How many rows of the table the boards list.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codecs/play_log_record.h"
+#include "codecs/record_checks.h"
 #include "door/bbs/door_state.h"
 #include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
@@ -15,6 +16,8 @@
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "records/file_trouble.h"
+#include "records/kept_copy.h"
+#include "records/left_out.h"
 #include "records/lock_wait.h"
 #include "records/shared_file.h"
 #include "records/visit_log.h"
@@ -59,9 +62,11 @@ Scan scanLog() {
     case SharedRead::missing:
       return writePlaceholder(2) ? Scan::missing : Scan::missingNotCreated;
     case SharedRead::failed:
-      reportFileTrouble("cannot read", logName, std::strerror(errno));
+      reportFileTrouble("cannot read", logName, readFailure(logName).c_str());
       return Scan::unreadable;
   }
+  LeftOut leftOut;  // what starting the day afresh would take without a word
+  leftOut.tailBytes = log.size() % playLogRecordSize;
   std::string_view today = door::fieldText(door::callerInfo.todayDate);
   std::string_view caller = door::fieldText(door::callerInfo.fullName);
   bool seenToday = false;
@@ -69,14 +74,18 @@ Scan scanLog() {
   for (size_t at = 0; at + playLogRecordSize <= log.size(); at += playLogRecordSize) {
     game::gameState.playLogEntry =
         decodePlayLogRecord(std::span(log).subspan(at).first<playLogRecordSize>());
+    if (!isRecordDate(game::gameState.playLogEntry.date)) {
+      leftOut.records.push_back({at / playLogRecordSize + 1, "a date not MM/DD/YY"});
+    }
     if (!sameText(game::gameState.playLogEntry.date, today)) continue;
     seenToday = true;
     if (!sameText(game::gameState.playLogEntry.name, caller)) continue;
     if (game::gameState.playLogEntry.rounds >= game::quizConfig.roundsPerDay) return Scan::refused;
     game::gameState.roundsToday = game::gameState.playLogEntry.rounds;
   }
-  if (!seenToday && !writePlaceholder(1)) return Scan::resetFailed;
-  return Scan::play;
+  if (seenToday) return Scan::play;
+  if (leftOut.any() && !keepAsFound(logName, log, leftOut)) return Scan::resetFailed;
+  return writePlaceholder(1) ? Scan::play : Scan::resetFailed;
 }
 
 // A message, the pause to read it, and the end of the visit.
@@ -135,7 +144,16 @@ PlayLogAppend::PlayLogAppend() : lock_(waitForLock(logName)) {
     return;
   }
   whole_ = length - length % long(playLogRecordSize);
-  if (whole_ != length && !file_->truncate(whole_)) error_ = errno;
+  if (whole_ == length) return;
+  if (!keepBeforeCut(size_t(length - whole_)) || !file_->truncate(whole_)) error_ = errno;
+}
+
+bool PlayLogAppend::keepBeforeCut(size_t tailBytes) {
+  std::vector<uint8_t> log;
+  if (readSharedFile(logName, log) != SharedRead::whole) return false;
+  LeftOut leftOut;
+  leftOut.tailBytes = tailBytes;
+  return keepAsFound(logName, log, leftOut);
 }
 
 bool PlayLogAppend::writeRecord(const std::array<uint8_t, playLogRecordSize>& bytes) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -26,6 +27,8 @@ class PlayLogAppend {
 
  private:
   bool writeRecord(const std::array<uint8_t, playLogRecordSize>& bytes);
+  // The log kept as found before a partial record at its end is cut away.
+  bool keepBeforeCut(size_t tailBytes);
   std::optional<pc::FileLock> lock_;
   std::optional<pc::DosFile> file_;
   long whole_ = -1;  // the log's length in whole records; -1 when not open

@@ -1,12 +1,14 @@
 // The score table: loaded from qvx.scr, shown, sorted and saved under a lock.
 #include "records/score_table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "codecs/record_checks.h"
 #include "door/bbs/door_state.h"
 #include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
@@ -15,10 +17,12 @@
 #include "records/bulletins.h"
 #include "records/closing_screen.h"
 #include "records/file_trouble.h"
+#include "records/kept_copy.h"
 #include "records/lock_wait.h"
 #include "records/score_sort.h"
 #include "records/shared_file.h"
 #include "records/visit_log.h"
+#include "records/winner_file.h"
 
 namespace records {
 
@@ -27,6 +31,7 @@ ScoreTable scoreTable;
 void resetRecords() {
   scoreTable = ScoreTable{};
   visitLog = VisitLog{};
+  winnerFileNotes = WinnerFileNotes{};
 }
 
 namespace {
@@ -58,12 +63,32 @@ enum class TableRead { opened, missing, failed };
 
 // A file that could not be trusted: said on standard error and on screen.
 void reportUnreadable(const char* consequence) {
-  std::string reason = std::string(std::strerror(errno)) + consequence;
+  std::string reason = readFailure(scoreFile) + consequence;
   reportFileTrouble("cannot read", scoreFile, reason.c_str());
   door::doorSetColour(12);
   door::doorPrint("\n\r\n\r\n\r\n\r           Can't read file QVX.SCR");
   door::doorPrint("\n\r                       Notify Sysop of failure");
   pc::delay(2000);
+}
+
+// A record of the file as the table takes it: nothing for one that is no
+// player's, which is noted as left out, as are the control bytes that its
+// texts lose.
+std::optional<ScoreRecord> playerRecord(std::span<const uint8_t> bytes, size_t number) {
+  const ScoreRecord r = decodeScoreRecord(bytes);
+  LeftOut& leftOut = scoreTable.leftOut;
+  if (!isRecordDate(r.lastDate)) {
+    leftOut.records.push_back({number, "a date not MM/DD/YY"});
+    return std::nullopt;
+  }
+  if (!isRoundStart(r.nextQuestion)) {
+    leftOut.records.push_back(
+        {number, "next question " + std::to_string(r.nextQuestion) + ": no round starts there"});
+    return std::nullopt;
+  }
+  const auto encoded = encodeScoreRecord(r);
+  if (!std::equal(encoded.begin(), encoded.end(), bytes.begin())) leftOut.cleaned.push_back(number);
+  return r;
 }
 
 // Reads every whole record of the file into the table, read in one block;
@@ -79,12 +104,18 @@ TableRead readTable(Found found) {
   if (read == SharedRead::missing) {
     scoreTable.slots.push_back(newCallerRecord());
     scoreTable.callerIndex = 0;
+    scoreTable.leftOut = LeftOut{};
+    scoreTable.asFound.clear();
     return TableRead::missing;
   }
   door::doorSetColour(15);
+  scoreTable.leftOut = LeftOut{};
   bool callerFound = false;
   for (size_t at = 0; at + scoreRecordSize <= file.size(); at += scoreRecordSize) {
-    scoreTable.slots.push_back(decodeScoreRecord(std::span(file).subspan(at, scoreRecordSize)));
+    std::optional<ScoreRecord> player =
+        playerRecord(std::span(file).subspan(at, scoreRecordSize), at / scoreRecordSize + 1);
+    if (!player) continue;
+    scoreTable.slots.push_back(*player);
     const ScoreRecord& r = scoreTable.slots.back();
     if (door::fieldText(r.name) != callerName()) continue;
     callerFound = true;
@@ -96,6 +127,8 @@ TableRead readTable(Found found) {
     scoreTable.slots.push_back(newCallerRecord());
     game::gameState.nextQuestion = 1;
   }
+  scoreTable.leftOut.tailBytes = file.size() % scoreRecordSize;
+  scoreTable.asFound = scoreTable.leftOut.any() ? std::move(file) : std::vector<uint8_t>{};
   return TableRead::opened;
 }
 
@@ -137,6 +170,14 @@ bool reloadScoreTable() {
 }
 
 bool saveScoreTable(const std::function<void()>& afterSave) {
+  if (scoreTable.leftOut.any()) {
+    if (!keepAsFound(scoreFile, scoreTable.asFound, scoreTable.leftOut)) {
+      showScoreNotSaved();
+      return false;
+    }
+    scoreTable.leftOut = LeftOut{};
+    scoreTable.asFound.clear();
+  }
   std::vector<uint8_t> bytes;
   bytes.reserve(scoreTable.count() * scoreRecordSize);
   for (const ScoreRecord& r : scoreTable.slots) {

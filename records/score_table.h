@@ -12,6 +12,7 @@
 
 #include "codecs/score_record.h"
 #include "pc/dos_files.h"
+#include "records/left_out.h"
 
 namespace records {
 
@@ -19,6 +20,10 @@ struct ScoreTable {
   std::vector<ScoreRecord> slots;  // every player of the file, and the caller
   size_t callerIndex = 0;          // the caller's slot, however many players come before it
   size_t count() const { return slots.size(); }
+  // What the table leaves out of the file it was read from, and the file as
+  // read while it does: kept beside it before the save replaces it.
+  LeftOut leftOut;
+  std::vector<uint8_t> asFound;
 };
 extern ScoreTable scoreTable;
 
@@ -26,7 +31,9 @@ extern ScoreTable scoreTable;
 // visits in one process).
 void resetRecords();
 
-// A file that cannot be trusted ends the door.
+// A file that cannot be trusted ends the door. Records that are no
+// player's (a date not MM/DD/YY, a next question at which no round starts)
+// are left out of the table.
 void loadScoreTable();
 void showScorePanel();
 // False when the file cannot be trusted (reported); the table is then as it
@@ -38,6 +45,8 @@ bool reloadScoreTable();
 void recordCallerScore(const std::function<void()>& afterSave = {});
 // The sort that recordCallerScore uses is in records/score_sort.h.
 // `afterSave` runs the moment the new file is in place (not after a failure).
+// A file the table leaves some of is kept as found first; when it cannot
+// be, nothing is saved.
 bool saveScoreTable(const std::function<void()>& afterSave = {});
 // The caller told that the score file could not be written, and a pause.
 void showScoreNotSaved();

@@ -2,6 +2,7 @@
 #include "records/shared_file.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "pc/machine.h"
 
@@ -39,6 +40,14 @@ SharedRead readSharedFile(const char* dosPath, std::vector<uint8_t>& bytes) {
   }
   if (result != SharedRead::whole) bytes.clear();
   return result;
+}
+
+std::string readFailure(const char* dosPath) {
+  const int error = errno;
+  if (std::optional<std::string> target = pc::danglingLink(dosPath)) {
+    return "a link to " + *target + ", which is not there";
+  }
+  return std::strerror(error);
 }
 
 std::optional<pc::DosFile> openSharedFile(const char* dosPath, pc::OpenMode mode) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "pc/dos_files.h"
@@ -16,8 +17,13 @@ namespace records {
 enum class SharedRead : uint8_t { whole, missing, failed };
 
 // The whole file in `bytes`. Only a file that is not there (no such name,
-// or a directory) is missing; on a failure errno says why.
+// or a directory) is missing; a symbolic link to a file that is not there
+// (a share that is not mounted) is a failure. On a failure errno says why.
 SharedRead readSharedFile(const char* dosPath, std::vector<uint8_t>& bytes);
+
+// Why the file could not be read, for the sysop: errno's text, or what a
+// link that leads nowhere holds ("a link to /srv/bbs/qvx.scr, which is not there").
+std::string readFailure(const char* dosPath);
 
 // The file opened with `mode`, tried again while the file system fails it;
 // nothing when it still does (errno says why).

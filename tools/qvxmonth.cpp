@@ -2,7 +2,8 @@
 // sysop, or by cron or a BBS event at a month's end: the leader of qvx.scr
 // becomes last month's winner in qvx.lms, qvx.scr moves aside as
 // qvx-YYYY-MM.scr (the month that ended, by the clock), the new month starts
-// with no score file, and both bulletins are rewritten as the door writes
+// with no score file (a qvx.scr that links to a share stays a link, to its
+// file emptied), and both bulletins are rewritten as the door writes
 // them for an empty table. It holds the lock the doors hold while they save
 // the scores and write the bulletins.
 //   qvxmonth [DIR] [--config FILE]   exit status 0; 1 when a file cannot be
@@ -84,6 +85,25 @@ std::string archiveName(tools::ContestMonth month) {
   std::string name = stem + ".scr";
   for (int n = 2; fs::exists(name); ++n) name = stem + "-" + std::to_string(n) + ".scr";
   return name;
+}
+
+// The month's scores into the archive and out of the new month's way;
+// why not, or nothing. A score file that is a link to one elsewhere (a
+// share) stays a link: its file is copied into the archive and emptied
+// where it is, so that the doors go on saving there.
+std::string moveScoresAside(const std::string& scores, const std::string& archive) {
+  std::error_code error;
+  if (!fs::is_symlink(scores)) {
+    fs::rename(scores, archive, error);
+    return error ? error.message() : "";
+  }
+  const std::vector<uint8_t> empty;
+  auto file = pc::DosFile::open(scores, pc::OpenMode::read);
+  std::optional<std::vector<uint8_t>> read = file ? file->readAll() : std::nullopt;
+  if (!read || !pc::createNewFile(archive, *read) || !pc::replaceFile(scores, empty)) {
+    return std::strerror(errno);
+  }
+  return "";
 }
 
 template <size_t N>
@@ -177,11 +197,9 @@ int main(int argc, char** argv) {
   }
   const tools::ContestMonth month = tools::monthClosedNow();
   const std::string archive = archiveName(month);
-  std::error_code error;
-  fs::rename(scores, archive, error);
-  if (error) {
+  if (std::string why = moveScoresAside(scores, archive); !why.empty()) {
     std::fprintf(stderr, "%s: cannot move %s to %s: %s\n", program, scoreFile, archive.c_str(),
-                 error.message().c_str());
+                 why.c_str());
     return 1;
   }
   std::string name(winner->name, strnlen(winner->name, sizeof winner->name));

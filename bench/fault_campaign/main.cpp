@@ -4,6 +4,7 @@
 // found; sets no pass mark.
 //   fault_campaign QUIZDOOR [--nodes N] [--trials T] [--kills K] [--drops D]
 //                  [--jobs J] [--seed S] [--bound SECONDS] [--scratch DIR] [--trace 1]
+//                  [--kept K]   (K boards of each kind of damaged or linked-in file)
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "bench/fault_campaign/drop_trials.h"
 #include "bench/fault_campaign/finish_trials.h"
+#include "bench/fault_campaign/kept_trials.h"
 #include "bench/fault_campaign/kill_trials.h"
 #include "bench/fault_campaign/summary.h"
 
@@ -32,6 +34,7 @@ constexpr Option options[] = {
     {"--kills", &Settings::kills},        {"--drops", &Settings::drops},
     {"--jobs", &Settings::jobs},          {"--seed", &Settings::seed},
     {"--bound", &Settings::boundSeconds}, {"--trace", &Settings::trace},
+    {"--kept", &Settings::kept},
 };
 
 bool parseOne(const std::string& name, const char* value, Settings& s) {
@@ -65,7 +68,8 @@ int main(int argc, char** argv) {
     std::fputs(
         "usage: fault_campaign QUIZDOOR [--nodes N] [--trials T] [--kills K] [--drops D]\n"
         "                      [--jobs J] [--seed S] [--bound SECONDS] [--scratch DIR] [--trace "
-        "1]\n",
+        "1]\n"
+        "                      [--kept K]\n",
         stderr);
     return 2;
   }
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
 
   FinishFigures finish;
   DropFigures drops = dropPoints();
+  KeptFigures kept;
   {
     Switchboard sb(s.program, jobs, bounds);
     planKills(sb, root, game, {KillMoment::save, save, saveKills.windowMs}, random, saveKills);
@@ -100,11 +105,13 @@ int main(int argc, char** argv) {
               dayKills);
     planFinishTrials(sb, root, game, int(s.nodes), int(s.trials), finish);
     planDrops(sb, root, game, int(s.drops), random, drops);
+    planKeptTrials(sb, root, game, int(s.kept), kept);
     sb.run();
   }
   fs::remove_all(root);
   s.jobs = long(jobs);
   double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   printSummary(s, finish, saveKills, dayKills, drops, seconds);
+  printKeptRows(kept);
   return 0;
 }

@@ -14,6 +14,7 @@ struct Settings {
   long seed = 1;
   long boundSeconds = 30;
   long trace = 0;
+  long kept = 3;  // boards of each kind of damaged or linked-in file
   std::string scratch = "/tmp";
 };
 

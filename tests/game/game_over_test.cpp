@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -212,7 +213,6 @@ TEST_F(GameOverTest, TotalStaysWithinZeroAndTheLargest32BitValueAndThePositionMo
       {0, 1, false, 0, 21},                       // -100 on 0
       {0, 261, true, 300, 281},                   //
       {100, 281, true, 400, 1},                   // the last position goes back to the first
-      {0, 280, true, 300, 1},                     // so does one the steps never give
       {INT32_MAX - 300, 1, true, INT32_MAX, 21},  // just reaches the largest
       {INT32_MAX - 299, 1, true, INT32_MAX, 21},  // one past it stops there
       {INT32_MAX, 1, true, INT32_MAX, 21},
@@ -229,6 +229,25 @@ TEST_F(GameOverTest, TotalStaysWithinZeroAndTheLargest32BitValueAndThePositionMo
     EXPECT_EQ(runDoor(), 0);
     EXPECT_EQ(readFile("qvx.scr"), scoreRecordBytes("JOHN DOE", visitDate, c.newTotal, c.newNext));
   }
+}
+
+// A record at a position no round starts at is no player's: the caller
+// plays as a new one, and the record is kept as found beside the file.
+TEST_F(GameOverTest, ARecordAtAPositionNoRoundStartsAtIsNoPlayers) {
+  writeFile("ntertain.dat", makeBank(300));
+  const std::string old = scoreRecordBytes("JOHN DOE", "11/02/26", 100, 280);
+  writeFile("qvx.scr", old);
+  const unsigned promptAt = roundAt(toBoard() + keyStep, 1, allRight()) + animationMs;
+  keysAt(promptAt + keyStep, "nn");
+  EXPECT_EQ(runDoor(), 0);
+  EXPECT_EQ(readFile("qvx.scr"), scoreRecordBytes("JOHN DOE", visitDate, 300, 21));
+  std::vector<std::string> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("qvx.scr.bad-")) copies.push_back(name);
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(readFile(copies[0]), old);
 }
 
 TEST_F(GameOverTest, VisitOfTwoRoundsStoresTheSortedTableAndOneLogRecord) {

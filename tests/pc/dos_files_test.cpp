@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -423,19 +424,113 @@ TEST_F(DosFilesTest, CanReplaceFileLooksWithoutTouchingTheFile) {
     int error;
   };
   const Case cases[] = {
-      {"QVX.CFG", true, 0},
-      {"NEW.CFG", true, 0},
-      {"ADIR", false, EISDIR},
-      {"NODIR\\QVX.CFG", false, ENOENT},
+      {"QVX.CFG", true, 0},          {"NEW.CFG", true, 0},
+      {"ADIR", false, EISDIR},       {"NODIR\\QVX.CFG", false, ENOENT},
+      {"LINKED.CFG", false, ENOENT},  // a link that leads nowhere
   };
+  ASSERT_EQ(symlink("nodir/qvx.cfg", path("linked.cfg").c_str()), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     errno = 0;
     EXPECT_EQ(pc::canReplaceFile(path(c.name)), c.can);
     EXPECT_EQ(c.can ? 0 : errno, c.error);
-    EXPECT_EQ(entries(), (std::set<std::string>{"adir", "qvx.cfg"}));
+    EXPECT_EQ(entries(), (std::set<std::string>{"adir", "linked.cfg", "qvx.cfg"}));
     EXPECT_EQ(readFile("qvx.cfg"), "the sysop's");
   }
 }
 
 }  // namespace
+
+// A file the sysop keeps elsewhere (a share mounted in another place) and
+// links into the door's directory: each save replaces the file the link
+// names, beside it, and the link stays a link.
+TEST_F(DosFilesTest, ReplaceFileWritesThroughALink) {
+  makeDir("share");
+  writeFile("share/scores", "old");
+  ASSERT_EQ(chmod(path("share/scores").c_str(), 0640), 0);
+  struct Case {
+    const char* what;
+    std::string link;    // the name the door uses
+    std::string target;  // what the link holds
+  };
+  const Case cases[] = {
+      {"relative link", "qvx.scr", "share/scores"},
+      {"absolute link", "qvx.usr", path("share/scores")},
+      {"a link to a link", "qvx.blt", "qvx.scr"},
+  };
+  for (const Case& c : cases) ASSERT_EQ(symlink(c.target.c_str(), path(c.link).c_str()), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = std::string("new by ") + c.link;
+    EXPECT_TRUE(pc::replaceFile(path(c.link), std::vector<uint8_t>(text.begin(), text.end())));
+    EXPECT_EQ(readFile("share/scores"), text);
+    char held[256] = {};
+    ASSERT_GT(readlink(path(c.link).c_str(), held, sizeof held - 1), 0) << "no longer a link";
+    EXPECT_EQ(std::string(held), c.target);
+    struct stat st;
+    ASSERT_EQ(stat(path("share/scores").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries("share"), std::set<std::string>{"scores"});
+  }
+  EXPECT_EQ(entries(), (std::set<std::string>{"share", "qvx.scr", "qvx.usr", "qvx.blt"}));
+}
+
+// A link whose file is not there (a share that is not mounted) is no
+// missing file, and no place to start one afresh: opening it fails, and
+// nothing is written through it, by any road.
+TEST_F(DosFilesTest, NothingIsCreatedThroughADanglingLink) {
+  makeDir("share");
+  ASSERT_EQ(symlink("share/scores", path("qvx.scr").c_str()), 0);
+  const uint8_t bytes[] = {'x'};
+  errno = 0;
+  EXPECT_FALSE(pc::replaceFile(path("QVX.SCR"), bytes));
+  EXPECT_EQ(errno, ENOENT);
+  for (pc::OpenMode mode : {pc::OpenMode::read, pc::OpenMode::create, pc::OpenMode::append}) {
+    pc::OpenError why = pc::OpenError::none;
+    EXPECT_FALSE(pc::DosFile::open(path("QVX.SCR"), mode, pc::Sharing::denyNone, &why));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(why, pc::OpenError::failed);
+  }
+  EXPECT_TRUE(entries("share").empty());
+  EXPECT_EQ(pc::danglingLink(path("QVX.SCR")), std::optional<std::string>("share/scores"));
+  writeFile("plain", "");
+  for (const char* name : {"PLAIN", "MISSING"}) {
+    EXPECT_EQ(pc::danglingLink(path(name)), std::nullopt) << name;
+  }
+}
+
+// Doors in two directories that link to one file take turns on one lock.
+TEST_F(DosFilesTest, TheLockOfALinkedFileIsBesideTheFileItself) {
+  makeDir("share");
+  makeDir("node1");
+  writeFile("share/qvx.scr", "");
+  ASSERT_EQ(symlink("../share/qvx.scr", path("node1/qvx.scr").c_str()), 0);
+  auto lock = pc::FileLock::tryAcquire(path("node1/QVX.SCR"));
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(entries("share"), (std::set<std::string>{"qvx.scr", "qvx.scr.lck"}));
+  EXPECT_EQ(entries("node1"), std::set<std::string>{"qvx.scr"});
+  EXPECT_FALSE(lockFileFree(path("share/qvx.scr.lck")));
+}
+
+// A copy that must never take the place of another file.
+TEST_F(DosFilesTest, CreateNewFileNeverOverwrites) {
+  const uint8_t bytes[] = {'a', 0x00, 'b'};
+  EXPECT_TRUE(pc::createNewFile(path("kept"), bytes));
+  EXPECT_EQ(readFile("kept"), std::string("a\0b", 3));
+  const uint8_t other[] = {'z'};
+  errno = 0;
+  EXPECT_FALSE(pc::createNewFile(path("kept"), other));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(readFile("kept"), std::string("a\0b", 3));
+  // A disk that fills up takes the half-written copy away again.
+  pc::setFileFaultHook([](pc::FileOp op, const std::string&, size_t& room) {
+    if (op != pc::FileOp::write) return 0;
+    room = 1;
+    return ENOSPC;
+  });
+  errno = 0;
+  EXPECT_FALSE(pc::createNewFile(path("half"), bytes));
+  pc::setFileFaultHook({});
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(entries(), std::set<std::string>{"kept"});
+}

@@ -115,6 +115,27 @@ TEST_F(QvxmonthTest, LeaderBecomesLastMonthsWinnerAndTheScoresMoveAside) {
   EXPECT_NE(out().find("nothing changed"), std::string::npos);
 }
 
+// A score file linked in from a share stays linked: the month's scores are
+// copied into the archive and the file itself is emptied where it is, so
+// that the doors go on saving there.
+TEST_F(QvxmonthTest, AScoreFileThatIsALinkStaysOneForTheNewMonth) {
+  const std::string scores = record("ANN LEE", "11/30/26", 900) + record("BOB", "11/02/26", 300);
+  fs::create_directory(dir_ / "share");
+  write("share/scores", scores);
+  fs::create_symlink("share/scores", dir_ / "qvx.scr");
+  const std::string archive = archiveOfToday() + ".scr";
+  ASSERT_EQ(run(), 0) << err();
+  EXPECT_EQ(read("qvx.lms"), scores.substr(0, 41));
+  EXPECT_EQ(read(archive), scores);
+  EXPECT_FALSE(fs::is_symlink(dir_ / archive));
+  EXPECT_EQ(fs::read_symlink(dir_ / "qvx.scr"), "share/scores");
+  EXPECT_EQ(read("share/scores"), "");
+  EXPECT_NE(out().find(archive), std::string::npos) << out();
+  ASSERT_EQ(run(), 0);  // again: no scores, nothing changed
+  EXPECT_EQ(read(archive), scores);
+  EXPECT_EQ(fs::read_symlink(dir_ / "qvx.scr"), "share/scores");
+}
+
 // A cron line names the door directory and runs anywhere.
 TEST_F(QvxmonthTest, WorksOnTheDirectoryItIsGiven) {
   const std::string scores = record("ANN LEE", "11/30/26", 900);
