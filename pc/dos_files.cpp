@@ -320,6 +320,10 @@ std::optional<std::vector<uint8_t>> DosFile::readAll() {
   return bytes;
 }
 
+bool DosFile::sync() {
+  return fault(FileOp::sync, path_) == 0 && fsync(fd_) == 0;
+}
+
 bool DosFile::close() {
   if (fd_ < 0) return true;
   int error = fault(FileOp::close, path_);
@@ -371,7 +375,8 @@ void setFileFaultHook(FileFaultHook hook) {
 }
 
 bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
-                 const std::function<void()>& afterRename) {
+                 const std::function<void()>& afterRename,
+                 const std::function<bool()>& beforeRename) {
   std::string target = resolveDosPath(dosPath);
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
@@ -385,6 +390,7 @@ bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
   bool ok =
       fchmod(fd, mode) == 0 && writeAll(fd, bytes.data(), bytes.size(), temp) && fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
+  ok = ok && (!beforeRename || beforeRename());
   ok = ok && fault(FileOp::rename, target) == 0 && rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     int error = errno;
@@ -400,6 +406,23 @@ bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
     ::close(dirFd);
   }
   return true;
+}
+
+bool removeFile(std::string_view dosPath) {
+  std::string path = resolveDosPath(dosPath);
+  if (fault(FileOp::remove, path)) return false;
+  return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool syncDirectoryOf(std::string_view dosPath) {
+  std::string path = resolveDosPath(dosPath);
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = fault(FileOp::sync, dir) == 0 && fsync(fd) == 0;
+  ::close(fd);
+  return synced;
 }
 
 bool canReplaceFile(std::string_view dosPath) {
