@@ -3,6 +3,7 @@
 // at every prompt and while screens go out. Prints one table of what it
 // found; sets no pass mark.
 //   fault_campaign QUIZDOOR [--nodes N] [--trials T] [--kills K] [--drops D]
+//                  [--call-rounds C] [--locks L]
 //                  [--jobs J] [--seed S] [--bound SECONDS] [--scratch DIR] [--trace 1]
 #include <unistd.h>
 
@@ -14,7 +15,9 @@
 #include "bench/fault_campaign/drop_trials.h"
 #include "bench/fault_campaign/finish_trials.h"
 #include "bench/fault_campaign/kill_trials.h"
+#include "bench/fault_campaign/lock_trials.h"
 #include "bench/fault_campaign/summary.h"
+#include "bench/fault_campaign/syscall_kills.h"
 
 namespace {
 
@@ -28,10 +31,16 @@ struct Option {
   long Settings::*field;
 };
 constexpr Option options[] = {
-    {"--nodes", &Settings::nodes},        {"--trials", &Settings::trials},
-    {"--kills", &Settings::kills},        {"--drops", &Settings::drops},
-    {"--jobs", &Settings::jobs},          {"--seed", &Settings::seed},
-    {"--bound", &Settings::boundSeconds}, {"--trace", &Settings::trace},
+    {"--nodes", &Settings::nodes},
+    {"--trials", &Settings::trials},
+    {"--kills", &Settings::kills},
+    {"--drops", &Settings::drops},
+    {"--jobs", &Settings::jobs},
+    {"--seed", &Settings::seed},
+    {"--bound", &Settings::boundSeconds},
+    {"--trace", &Settings::trace},
+    {"--call-rounds", &Settings::callRounds},
+    {"--locks", &Settings::locks},
 };
 
 bool parseOne(const std::string& name, const char* value, Settings& s) {
@@ -64,6 +73,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, s)) {
     std::fputs(
         "usage: fault_campaign QUIZDOOR [--nodes N] [--trials T] [--kills K] [--drops D]\n"
+        "                      [--call-rounds C] [--locks L]\n"
         "                      [--jobs J] [--seed S] [--bound SECONDS] [--scratch DIR] [--trace "
         "1]\n",
         stderr);
@@ -91,13 +101,23 @@ int main(int argc, char** argv) {
   if (save) calibrate(KillMoment::save, saveKills);
   if (dayStart) calibrate(KillMoment::dayStart, dayKills);
 
+  KillFigures callKills;
+  std::vector<SaveCall> calls;
+  if (s.callRounds) calls = traceSaveCalls(s.program, jobs, bounds, root, game);
+  if (s.callRounds && calls.empty()) {
+    std::fputs("fault_campaign: strace found no save to aim at; no kills at its calls\n", stderr);
+  }
+
   FinishFigures finish;
+  LockFigures locks;
   DropFigures drops = dropPoints();
   {
     Switchboard sb(s.program, jobs, bounds);
     planKills(sb, root, game, {KillMoment::save, save, saveKills.windowMs}, random, saveKills);
     planKills(sb, root, game, {KillMoment::dayStart, dayStart, dayKills.windowMs}, random,
               dayKills);
+    planCallKills(sb, root, game, calls, int(s.callRounds), callKills);
+    planLockTrials(sb, root, game, int(s.locks), locks);
     planFinishTrials(sb, root, game, int(s.nodes), int(s.trials), finish);
     planDrops(sb, root, game, int(s.drops), random, drops);
     sb.run();
@@ -105,6 +125,7 @@ int main(int argc, char** argv) {
   fs::remove_all(root);
   s.jobs = long(jobs);
   double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  printSummary(s, finish, saveKills, dayKills, drops, seconds);
+  printSummary(s, finish, {saveKills, callKills, dayKills, long(calls.size())}, locks, drops,
+               seconds);
   return 0;
 }
