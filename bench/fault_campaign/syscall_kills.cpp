@@ -31,8 +31,10 @@ std::string callName(const std::string& line) {
   return paren == std::string::npos ? "" : line.substr(0, paren);
 }
 
-// The save's calls in a trace: from the second lock of the score file (the
-// first is the door's start) to the last sync and the close behind it.
+// The save's calls in a trace: from the lock of the score file that comes
+// last before the first sync (the door's start may take it too, but syncs
+// nothing on a board that has had its day's reset) to the last sync and
+// the close behind it.
 std::vector<SaveCall> saveCallsIn(const std::string& path) {
   std::ifstream in(path);
   std::vector<SaveCall> all;
@@ -43,15 +45,17 @@ std::vector<SaveCall> saveCallsIn(const std::string& path) {
     all.push_back({name, ++seen[name], line.substr(0, line.find(" = "))});
   }
   size_t start = all.size(), end = 0;
-  int locks = 0;
+  bool synced = false;
   for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i].name == "openat" && all[i].shown.find(scoreLock) != std::string::npos &&
-        ++locks == 2) {
+    if (all[i].name == "fsync") {
+      synced = true;
+      end = i + 1;
+    }
+    if (!synced && all[i].name == "openat" && all[i].shown.find(scoreLock) != std::string::npos) {
       start = i;
     }
-    if (all[i].name == "fsync") end = i + 1;
   }
-  if (start >= all.size() || end <= start) return {};
+  if (start >= all.size() || end <= start || end >= all.size()) return {};
   return std::vector<SaveCall>(all.begin() + long(start), all.begin() + long(end) + 1);
 }
 

@@ -21,7 +21,8 @@ struct SaveCall {
 };
 
 // The calls of a calm save, from the lock of the score file to the sync of
-// the last bulletin's directory; empty when strace cannot trace the door.
+// the last bulletin's directory and its close; empty when strace cannot
+// trace the door.
 std::vector<SaveCall> traceSaveCalls(const std::string& program, size_t maxDoors, Bounds bounds,
                                      const fs::path& root, const GameFiles& game);
 
