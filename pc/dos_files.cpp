@@ -359,6 +359,10 @@ std::optional<std::vector<uint8_t>> DosFile::readAll() {
   return bytes;
 }
 
+bool DosFile::sync() {
+  return fault(FileOp::sync, path_) == 0 && fsync(fd_) == 0;
+}
+
 bool DosFile::close() {
   if (fd_ < 0) return true;
   int error = fault(FileOp::close, path_);
@@ -410,7 +414,8 @@ void setFileFaultHook(FileFaultHook hook) {
 }
 
 bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
-                 const std::function<void()>& afterRename) {
+                 const std::function<void()>& afterRename,
+                 const std::function<bool()>& beforeRename) {
   std::optional<std::string> behind = fileBehind(resolveDosPath(dosPath));
   if (!behind) {
     errno = ENOENT;
@@ -429,6 +434,7 @@ bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
   bool ok =
       fchmod(fd, mode) == 0 && writeAll(fd, bytes.data(), bytes.size(), temp) && fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
+  ok = ok && (!beforeRename || beforeRename());
   ok = ok && fault(FileOp::rename, target) == 0 && rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     int error = errno;
@@ -465,6 +471,23 @@ std::optional<std::string> danglingLink(std::string_view dosPath) {
   std::vector<char> held(PATH_MAX + 1, '\0');
   ssize_t n = readlink(path.c_str(), held.data(), held.size() - 1);
   return std::string(held.data(), n > 0 ? size_t(n) : 0);
+}
+
+bool removeFile(std::string_view dosPath) {
+  std::string path = resolveDosPath(dosPath);
+  if (fault(FileOp::remove, path)) return false;
+  return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool syncDirectoryOf(std::string_view dosPath) {
+  std::string path = resolveDosPath(dosPath);
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = fault(FileOp::sync, dir) == 0 && fsync(fd) == 0;
+  ::close(fd);
+  return synced;
 }
 
 bool canReplaceFile(std::string_view dosPath) {

@@ -36,7 +36,7 @@ enum class Sharing { denyNone, denyAll };
 enum class OpenError : uint8_t { none, missing, refused, failed };
 
 // The operations a fault hook can stand in the way of.
-enum class FileOp : uint8_t { open, read, write, close, lockQuery, lock, rename, sync };
+enum class FileOp : uint8_t { open, read, write, close, lockQuery, lock, rename, sync, remove };
 // A test's stand-in for a full disk or a network file system that loses a
 // file: asked before each operation with the Linux path it acts on and, in
 // `room`, the bytes a read or write is about to move (0 otherwise). It
@@ -68,6 +68,8 @@ class DosFile {
   // The whole file in one read, trusted only when the bytes read are as
   // many as the file's length says.
   std::optional<std::vector<uint8_t>> readAll();
+  // The file's bytes on the disk, not only in the system's cache.
+  bool sync();
   // False when the file system reports an error on the close.
   bool close();
   bool isOpen() const { return fd_ >= 0; }
@@ -108,8 +110,17 @@ class FileLock {
 // left behind when it was killed before its rename. `afterRename` runs as
 // soon as the new file is in place, before the directory is synced, so that
 // a write that belongs with it follows with nothing in between.
+// `beforeRename` runs once the new file is whole on the disk, just before
+// the rename: false (with errno set) stops the save there, as a failure.
 bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
-                 const std::function<void()>& afterRename = {});
+                 const std::function<void()>& afterRename = {},
+                 const std::function<bool()>& beforeRename = {});
+
+// The file's name taken away; true also when there was none.
+bool removeFile(std::string_view dosPath);
+// The directory that holds the file synced, so that files made, renamed or
+// removed in it stay so.
+bool syncDirectoryOf(std::string_view dosPath);
 
 // A new file with these bytes, synced; never over a file that is there
 // (errno EEXIST then). On a failure nothing is left behind and errno says why.

@@ -2,6 +2,8 @@
 #include "records/bulletins.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "game/core/game_state.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "records/file_trouble.h"
 #include "records/score_table.h"
 
 namespace records {
@@ -21,8 +24,13 @@ std::span<const ScoreRecord> listed() {
   return std::span(scoreTable.slots.data(), listedRows());
 }
 
+// A path left empty is the sysop's choice of no bulletin: the caller is
+// told as for any other, the sysop is not.
 bool writeBulletin(const char* path, const std::vector<uint8_t>& bytes) {
-  return path[0] != '\0' && pc::replaceFile(path, bytes);
+  if (path[0] == '\0') return false;
+  if (pc::replaceFile(path, bytes)) return true;
+  reportFileTrouble("cannot write", path, std::strerror(errno));
+  return false;
 }
 
 void report(const char* first, unsigned pauseMs) {

@@ -3,26 +3,39 @@
 
 #include "door/bbs/door_state.h"
 #include "records/play_log.h"
+#include "records/record_locks.h"
+#include "records/save_journal.h"
 #include "records/score_table.h"
 
 namespace records {
 
 bool saveVisit(bool withScore) {
+  auto locks = lockRecords();
+  if (!locks) {
+    // A door that gave up waiting has no caller left to tell.
+    if (door::doorState.doorExit) return false;
+    withScore ? showScoreNotSaved() : showPlayLogNotWritten();
+    return false;
+  }
   if (!withScore) {
     appendPlayLog();
     return true;
   }
-  auto lock = lockScoreFile();
-  if (!lock) {
-    // A door that gave up waiting has no caller left to tell.
-    if (!door::doorState.doorExit) showScoreNotSaved();
-    return false;
-  }
   if (!reloadScoreTable()) return false;
   // The rounds are counted the moment the score is in place: the play log is
-  // ready before, so that only its one write comes between.
+  // ready before, and its record is in the journal before the rename, so
+  // that a kill in between leaves the record for the next visit to add.
   PlayLogAppend log;
-  recordCallerScore([&log] { log.write(); });
+  const auto record = callerRecord();
+  PairedWrite paired;
+  paired.intend = [&](std::span<const uint8_t> scores) {
+    return writeJournal({scores, log.length(), record});
+  };
+  paired.follow = [&] {
+    log.write();
+    removeJournal();
+  };
+  recordCallerScore(paired);
   return true;
 }
 

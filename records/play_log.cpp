@@ -1,6 +1,7 @@
 // The play log qvx.usr: today's rounds per caller, read and written under a lock.
 #include "records/play_log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -18,7 +19,7 @@
 #include "records/file_trouble.h"
 #include "records/kept_copy.h"
 #include "records/left_out.h"
-#include "records/lock_wait.h"
+#include "records/record_locks.h"
 #include "records/shared_file.h"
 #include "records/visit_log.h"
 
@@ -53,8 +54,8 @@ bool sameText(const char (&field)[N], std::string_view text) {
 // Reads the log for the caller's records of today; with no record of today
 // at all the log starts the day afresh.
 Scan scanLog() {
-  auto lock = waitForLock(logName);
-  if (!lock) return Scan::unlocked;
+  auto locks = lockRecords();
+  if (!locks) return Scan::unlocked;
   std::vector<uint8_t> log;
   switch (readSharedFile(logName, log)) {
     case SharedRead::whole:
@@ -135,8 +136,7 @@ void checkPlayLog() {
   door::copyField(game::gameState.playLogEntry.date, door::fieldText(door::callerInfo.todayDate));
 }
 
-PlayLogAppend::PlayLogAppend() : lock_(waitForLock(logName)) {
-  if (!lock_) return;
+PlayLogAppend::PlayLogAppend() {
   file_ = openSharedFile(logName, pc::OpenMode::append);
   const long length = file_ ? file_->length() : -1;
   if (length < 0) {
@@ -157,7 +157,6 @@ bool PlayLogAppend::keepBeforeCut(size_t tailBytes) {
 }
 
 bool PlayLogAppend::writeRecord(const std::array<uint8_t, playLogRecordSize>& bytes) {
-  if (!lock_) return false;  // the lock wait has said why
   if (whole_ >= 0 && !error_ && file_->write(bytes.data(), bytes.size()) == long(bytes.size())) {
     return true;
   }
@@ -167,14 +166,42 @@ bool PlayLogAppend::writeRecord(const std::array<uint8_t, playLogRecordSize>& by
   return false;
 }
 
-void PlayLogAppend::write() {
+std::array<uint8_t, playLogRecordSize> callerRecord() {
   game::gameState.playLogEntry.rounds = game::gameState.roundsToday;
-  if (writeRecord(encodePlayLogRecord(game::gameState.playLogEntry))) return;
+  return encodePlayLogRecord(game::gameState.playLogEntry);
+}
+
+bool PlayLogAppend::write() {
+  if (writeRecord(callerRecord())) return true;
+  showPlayLogNotWritten();
+  return false;
+}
+
+void showPlayLogNotWritten() {
   door::doorClearScreen();
   door::doorSetColour(12);
   door::doorPrint("\r\nCan't open file QVX.USR");
   door::doorPrint("\r\nNotify Sysop of failure");
   pc::delay(3000);
+}
+
+bool addRecordOnce(const std::array<uint8_t, playLogRecordSize>& bytes, long from) {
+  std::vector<uint8_t> log;
+  switch (readSharedFile(logName, log)) {
+    case SharedRead::failed:
+      reportFileTrouble("cannot read", logName, std::strerror(errno));
+      return false;
+    case SharedRead::missing:
+      break;
+    case SharedRead::whole:
+      for (size_t at = std::min(size_t(from), log.size() - log.size() % playLogRecordSize);
+           at + playLogRecordSize <= log.size(); at += playLogRecordSize) {
+        if (std::equal(bytes.begin(), bytes.end(), log.begin() + long(at))) return true;
+      }
+  }
+  PlayLogAppend append;
+  append.writeRecord(bytes);
+  return true;
 }
 
 void appendPlayLog() {

@@ -13,12 +13,12 @@
 #include "door/terminal/caller_output.h"
 #include "game/core/game_state.h"
 #include "game/core/output.h"
+#include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "records/bulletins.h"
 #include "records/closing_screen.h"
 #include "records/file_trouble.h"
 #include "records/kept_copy.h"
-#include "records/lock_wait.h"
 #include "records/score_sort.h"
 #include "records/shared_file.h"
 #include "records/visit_log.h"
@@ -169,7 +169,7 @@ bool reloadScoreTable() {
   return false;
 }
 
-bool saveScoreTable(const std::function<void()>& afterSave) {
+bool saveScoreTable(const PairedWrite& paired) {
   if (scoreTable.leftOut.any()) {
     if (!keepAsFound(scoreFile, scoreTable.asFound, scoreTable.leftOut)) {
       showScoreNotSaved();
@@ -184,7 +184,9 @@ bool saveScoreTable(const std::function<void()>& afterSave) {
     auto b = encodeScoreRecord(r);
     bytes.insert(bytes.end(), b.begin(), b.end());
   }
-  if (pc::replaceFile(scoreFile, bytes, afterSave)) return true;
+  std::function<bool()> intend;
+  if (paired.intend) intend = [&] { return paired.intend(bytes); };
+  if (pc::replaceFile(scoreFile, bytes, paired.follow, intend)) return true;
   reportFileTrouble("cannot write", scoreFile, std::strerror(errno));
   showScoreNotSaved();
   return false;
@@ -197,7 +199,7 @@ void showScoreNotSaved() {
   pc::delay(2000);
 }
 
-void recordCallerScore(const std::function<void()>& afterSave) {
+void recordCallerScore(const PairedWrite& paired) {
   const game::GameState& g = game::gameState;
   ScoreRecord r = newCallerRecord();
   r.total = g.callerTotal;
@@ -205,12 +207,8 @@ void recordCallerScore(const std::function<void()>& afterSave) {
   scoreTable.slots[scoreTable.callerIndex] = r;
   sortScoreTable(scoreTable);
   // Behind a failed save too: the rounds were played.
-  if (!saveScoreTable(afterSave) && afterSave) afterSave();
+  if (!saveScoreTable(paired) && paired.follow) paired.follow();
   writeBulletins();
-}
-
-std::optional<pc::FileLock> lockScoreFile() {
-  return waitForLock(scoreFile);
 }
 
 }  // namespace records

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <span>
 #include <vector>
 
 #include "codecs/score_record.h"
@@ -39,20 +39,25 @@ void showScorePanel();
 // False when the file cannot be trusted (reported); the table is then as it
 // was, and nothing may be saved from it.
 bool reloadScoreTable();
+// A write that belongs with the score file's save.
+struct PairedWrite {
+  // Once the new file is whole on the disk, before it is renamed into place,
+  // with its bytes; false (errno set) stops the save as a failure.
+  std::function<bool(std::span<const uint8_t> scores)> intend;
+  // The moment the new file is in place.
+  std::function<void()> follow;
+};
 // The caller's entry into the table; the table sorted, saved, and the
-// bulletins rewritten. `afterSave` runs between the save and the bulletins:
-// the moment the new file is in place, or after a save that failed.
-void recordCallerScore(const std::function<void()>& afterSave = {});
+// bulletins rewritten. `paired.follow` runs between the save and the
+// bulletins: the moment the new file is in place, or after a save that
+// failed.
+void recordCallerScore(const PairedWrite& paired = {});
 // The sort that recordCallerScore uses is in records/score_sort.h.
-// `afterSave` runs the moment the new file is in place (not after a failure).
-// A file the table leaves some of is kept as found first; when it cannot
-// be, nothing is saved.
-bool saveScoreTable(const std::function<void()>& afterSave = {});
+// `paired.follow` runs the moment the new file is in place (not after a
+// failure). A file the table leaves some of is kept as found first; when it
+// cannot be, nothing is saved.
+bool saveScoreTable(const PairedWrite& paired = {});
 // The caller told that the score file could not be written, and a pause.
 void showScoreNotSaved();
-
-// Held from the reload of the table through its save (and the play-log
-// record and the bulletins behind it); nothing when it could not be had.
-std::optional<pc::FileLock> lockScoreFile();
 
 }  // namespace records

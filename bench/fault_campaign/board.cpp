@@ -63,9 +63,9 @@ void setText(char (&dest)[N], const std::string& text) {
 }
 
 bool knownFile(const std::string& name) {
-  static const std::set<std::string> known = {"ntertain.dat", "category.ans", "qvx.ins",
-                                              scoreFile,      playLog,        "qvx.lms",
-                                              plainBulletin,  ansiBulletin};
+  static const std::set<std::string> known = {
+      "ntertain.dat", "category.ans", "qvx.ins",    scoreFile, playLog,
+      "qvx.lms",      plainBulletin,  ansiBulletin, "qvx.log"};  // the door's log
   return known.count(name) || name.ends_with(".lck") ||
          (name.starts_with("node") && name.ends_with(".cfg"));
 }

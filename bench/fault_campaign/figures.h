@@ -40,8 +40,9 @@ struct KillFigures {
   long scoreWithoutLog = 0;
   long killsWithStrays = 0, strayFiles = 0;  // left after the next save
   long lostAfterNextSave = 0;                // players missing once the next caller saved
-  double calmMs = 0;                         // key to next screen, the median of calm runs
-  double windowMs = 0;                       // kill moments were spread over this
+  long disagreeLater = 0;  // a score without its play-log record (or the reverse) by then
+  double calmMs = 0;       // key to next screen, the median of calm runs
+  double windowMs = 0;     // kill moments were spread over this
   ExitTally killed, next;
 };
 

@@ -14,51 +14,10 @@ namespace {
 constexpr int boardPlayers = 400;
 // Visits of an earlier day that the start of today cuts away.
 constexpr int oldLogRecords = 400;
-constexpr int killedRight = 14, nextRight = 20;
-constexpr const char* killedName = "KILLED CALLER";
+constexpr int nextRight = 20;
 constexpr const char* nextName = "NEXT CALLER";
 const std::string oldBulletin = "Old bulletin\r\n";
 constexpr int staggerMs = 3000;
-
-// One board: its files before the kill, and what a whole save makes of them.
-struct KillBoard {
-  std::unique_ptr<Board> board;
-  KillMoment moment;
-  std::vector<Score> players, withKilled;
-  std::string oldScores, oldLog;
-  LogEntry killedVisit;
-};
-
-std::shared_ptr<KillBoard> makeBoard(const fs::path& root, const GameFiles& game,
-                                     const std::string& kind, int number, KillMoment moment) {
-  auto b = std::make_shared<KillBoard>();
-  const char* when = moment == KillMoment::save ? "-save" : "-day";
-  b->board = std::make_unique<Board>(root, game, kind + when + std::to_string(number));
-  b->moment = moment;
-  const std::string today = todayText();
-  for (int k = 0; k < boardPlayers; ++k) {
-    char name[26];
-    std::snprintf(name, sizeof name, "PLAYER %04d", k + 1);
-    b->players.push_back(
-        {name, "10/15/25", 10 * (boardPlayers - k) + 5, int16_t(1 + roundQuestions * (k % 14))});
-  }
-  b->withKilled = b->players;
-  b->withKilled.push_back({killedName, today, roundPoints(killedRight), 21});
-  b->oldScores = scoreFileOf(b->players);
-  if (moment == KillMoment::save) {
-    b->oldLog = encode(LogEntry{"NONE", "99/99/99", 1}) + encode(LogEntry{"EARLY BIRD", today, 1});
-  } else {
-    b->oldLog = encode(LogEntry{"NONE", "99/99/99", 1});
-    for (int k = 0; k < oldLogRecords; ++k)
-      b->oldLog += encode(LogEntry{"OLD VISIT", "11/11/25", 1});
-  }
-  b->killedVisit = {killedName, today, 1};
-  b->board->write(scoreFile, b->oldScores);
-  b->board->write(playLog, b->oldLog);
-  b->board->write(plainBulletin, oldBulletin);
-  b->board->write(ansiBulletin, oldBulletin);
-  return b;
-}
 
 // The visit up to the key that starts the rewrite: the door is watched
 // from just before the key, and killed `delay` after it first touches a
@@ -86,6 +45,50 @@ Script wholeVisit(int right) {
 
 bool clean(const RecordCount& c) {
   return !c.any();
+}
+
+}  // namespace
+
+// The killed caller's round is in both files or in neither: the score with
+// the round played, and the play-log record of the visit, once.
+bool KillBoard::recordsAgree() const {
+  const std::vector<Score> scores = decodeScores(board->read(scoreFile));
+  const std::vector<LogEntry> log = decodeLog(board->read(playLog));
+  const bool scored = std::count(scores.begin(), scores.end(), killedScore) == 1;
+  const long logged = std::count(log.begin(), log.end(), killedVisit);
+  return scored ? logged == 1 : logged == 0;
+}
+
+std::shared_ptr<KillBoard> makeBoard(const fs::path& root, const GameFiles& game,
+                                     const std::string& kind, int number, KillMoment moment) {
+  auto b = std::make_shared<KillBoard>();
+  const char* when = moment == KillMoment::save ? "-save" : "-day";
+  b->board = std::make_unique<Board>(root, game, kind + when + std::to_string(number));
+  b->moment = moment;
+  const std::string today = todayText();
+  for (int k = 0; k < boardPlayers; ++k) {
+    char name[26];
+    std::snprintf(name, sizeof name, "PLAYER %04d", k + 1);
+    b->players.push_back(
+        {name, "10/15/25", 10 * (boardPlayers - k) + 5, int16_t(1 + roundQuestions * (k % 14))});
+  }
+  b->withKilled = b->players;
+  b->withKilled.push_back({killedName, today, roundPoints(killedRight), 21});
+  b->oldScores = scoreFileOf(b->players);
+  if (moment == KillMoment::save) {
+    b->oldLog = encode(LogEntry{"NONE", "99/99/99", 1}) + encode(LogEntry{"EARLY BIRD", today, 1});
+  } else {
+    b->oldLog = encode(LogEntry{"NONE", "99/99/99", 1});
+    for (int k = 0; k < oldLogRecords; ++k)
+      b->oldLog += encode(LogEntry{"OLD VISIT", "11/11/25", 1});
+  }
+  b->killedVisit = {killedName, today, 1};
+  b->killedScore = b->withKilled.back();
+  b->board->write(scoreFile, b->oldScores);
+  b->board->write(playLog, b->oldLog);
+  b->board->write(plainBulletin, oldBulletin);
+  b->board->write(ansiBulletin, oldBulletin);
+  return b;
 }
 
 // The files as the kill left them.
@@ -127,12 +130,11 @@ void planNextVisit(Switchboard& sb, std::shared_ptr<KillBoard> b, KillFigures& f
     if (!stray.empty()) ++f.killsWithStrays;
     f.strayFiles += long(stray.size());
     f.lostAfterNextSave += compareScores(b->board->read(scoreFile), expected).lost;
+    if (b->moment == KillMoment::save && !b->recordsAgree()) ++f.disagreeLater;
     b->board.reset();
   };
   sb.add(std::move(p));
 }
-
-}  // namespace
 
 double measureWindowMs(const std::string& program, size_t maxDoors, Bounds bounds,
                        const fs::path& root, const GameFiles& game, KillMoment moment, int runs) {

@@ -4,15 +4,41 @@
 // beside them.
 #pragma once
 
+#include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "bench/fault_campaign/board.h"
 #include "bench/fault_campaign/figures.h"
+#include "bench/fault_campaign/records.h"
 #include "bench/fault_campaign/switchboard.h"
 
 namespace campaign {
 
 enum class KillMoment { save, dayStart };
+
+constexpr int killedRight = 14;  // the killed caller's right answers
+constexpr const char* killedName = "KILLED CALLER";
+
+// One board: its files before the kill, and what a whole save makes of them.
+struct KillBoard {
+  std::unique_ptr<Board> board;
+  KillMoment moment;
+  std::vector<Score> players, withKilled;
+  std::string oldScores, oldLog;
+  LogEntry killedVisit;
+  Score killedScore;
+  bool recordsAgree() const;
+};
+
+// A board of 400 players whose caller is about to be killed at `moment`.
+std::shared_ptr<KillBoard> makeBoard(const fs::path& root, const GameFiles& game,
+                                     const std::string& kind, int number, KillMoment moment);
+// The files as the kill left them, counted into the figures.
+void judgeKill(KillBoard& b, KillFigures& f);
+// The next caller's whole visit on the board, and what it left.
+void planNextVisit(Switchboard& sb, std::shared_ptr<KillBoard> b, KillFigures& f);
 
 struct KillPlan {
   KillMoment moment;

@@ -3,6 +3,7 @@
 // at every prompt and while screens go out. Prints one table of what it
 // found; sets no pass mark.
 //   fault_campaign QUIZDOOR [--nodes N] [--trials T] [--kills K] [--drops D]
+//                  [--call-rounds C] [--locks L]
 //                  [--jobs J] [--seed S] [--bound SECONDS] [--scratch DIR] [--trace 1]
 //                  [--kept K]   (K boards of each kind of damaged or linked-in file)
 #include <unistd.h>
@@ -16,7 +17,9 @@
 #include "bench/fault_campaign/finish_trials.h"
 #include "bench/fault_campaign/kept_trials.h"
 #include "bench/fault_campaign/kill_trials.h"
+#include "bench/fault_campaign/lock_trials.h"
 #include "bench/fault_campaign/summary.h"
+#include "bench/fault_campaign/syscall_kills.h"
 
 namespace {
 
@@ -30,10 +33,16 @@ struct Option {
   long Settings::*field;
 };
 constexpr Option options[] = {
-    {"--nodes", &Settings::nodes},        {"--trials", &Settings::trials},
-    {"--kills", &Settings::kills},        {"--drops", &Settings::drops},
-    {"--jobs", &Settings::jobs},          {"--seed", &Settings::seed},
-    {"--bound", &Settings::boundSeconds}, {"--trace", &Settings::trace},
+    {"--nodes", &Settings::nodes},
+    {"--trials", &Settings::trials},
+    {"--kills", &Settings::kills},
+    {"--drops", &Settings::drops},
+    {"--jobs", &Settings::jobs},
+    {"--seed", &Settings::seed},
+    {"--bound", &Settings::boundSeconds},
+    {"--trace", &Settings::trace},
+    {"--call-rounds", &Settings::callRounds},
+    {"--locks", &Settings::locks},
     {"--kept", &Settings::kept},
 };
 
@@ -67,6 +76,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, s)) {
     std::fputs(
         "usage: fault_campaign QUIZDOOR [--nodes N] [--trials T] [--kills K] [--drops D]\n"
+        "                      [--call-rounds C] [--locks L]\n"
         "                      [--jobs J] [--seed S] [--bound SECONDS] [--scratch DIR] [--trace "
         "1]\n"
         "                      [--kept K]\n",
@@ -95,7 +105,15 @@ int main(int argc, char** argv) {
   if (save) calibrate(KillMoment::save, saveKills);
   if (dayStart) calibrate(KillMoment::dayStart, dayKills);
 
+  KillFigures callKills;
+  std::vector<SaveCall> calls;
+  if (s.callRounds) calls = traceSaveCalls(s.program, jobs, bounds, root, game);
+  if (s.callRounds && calls.empty()) {
+    std::fputs("fault_campaign: strace found no save to aim at; no kills at its calls\n", stderr);
+  }
+
   FinishFigures finish;
+  LockFigures locks;
   DropFigures drops = dropPoints();
   KeptFigures kept;
   {
@@ -103,6 +121,8 @@ int main(int argc, char** argv) {
     planKills(sb, root, game, {KillMoment::save, save, saveKills.windowMs}, random, saveKills);
     planKills(sb, root, game, {KillMoment::dayStart, dayStart, dayKills.windowMs}, random,
               dayKills);
+    planCallKills(sb, root, game, calls, int(s.callRounds), callKills);
+    planLockTrials(sb, root, game, int(s.locks), locks);
     planFinishTrials(sb, root, game, int(s.nodes), int(s.trials), finish);
     planDrops(sb, root, game, int(s.drops), random, drops);
     planKeptTrials(sb, root, game, int(s.kept), kept);
@@ -111,7 +131,8 @@ int main(int argc, char** argv) {
   fs::remove_all(root);
   s.jobs = long(jobs);
   double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  printSummary(s, finish, saveKills, dayKills, drops, seconds);
+  printSummary(s, finish, {saveKills, callKills, dayKills, long(calls.size())}, locks, drops,
+               seconds);
   printKeptRows(kept);
   return 0;
 }

@@ -26,29 +26,50 @@ void finishRows(const Settings& s, const FinishFigures& f) {
 }
 
 void killRow(const char* moment, const KillFigures& k) {
-  std::printf("  %-16s %6ld %6.1f/%-6.1f %4ld/%ld/%ld %9ld %9ld %9ld %10ld %14ld %8ld/%ld %11ld\n",
-              moment, k.kills, k.calmMs, k.windowMs, k.before, k.within, k.after, k.inARewrite,
-              k.tornScores, k.tornLog, k.tornBulletins, k.scoreWithoutLog, k.killsWithStrays,
-              k.strayFiles, k.lostAfterNextSave);
+  std::printf(
+      "  %-16s %6ld %6.1f/%-6.1f %4ld/%ld/%ld %9ld %9ld %9ld %10ld %14ld %8ld/%ld %11ld %9ld\n",
+      moment, k.kills, k.calmMs, k.windowMs, k.before, k.within, k.after, k.inARewrite,
+      k.tornScores, k.tornLog, k.tornBulletins, k.scoreWithoutLog, k.killsWithStrays, k.strayFiles,
+      k.lostAfterNextSave, k.disagreeLater);
 }
 
-void killRows(const KillFigures& save, const KillFigures& day) {
+void lockRows(const LockFigures& l) {
+  std::printf(
+      "\nSIGTERM in the save while another node holds qvx.usr's lock (or both locks), let go\n"
+      "never or 3 s after the signal\n");
+  std::printf("  %6s %16s %18s %12s %12s\n", "doors", "nothing written", "false 'nothing'",
+              "both saved", "half saved");
+  std::printf("  %6ld %16ld %18ld %12ld %12ld\n", l.trials, l.saidNothing, l.falseNothing, l.saved,
+              l.halfSaved);
+  std::printf("  exit statuses: %s\n", l.exits.text().c_str());
+}
+
+void killRows(const KillFigures& save, const KillFigures& calls, const KillFigures& day,
+              long saveCalls) {
   std::printf(
       "\nKills (SIGKILL at a random moment of the rewrite: within the window after the door\n"
       "first touches a file of its directory once the key is typed)\n");
-  std::printf("  %-16s %6s %13s %14s %9s %9s %9s %10s %14s %10s %11s\n", "moment", "kills",
+  std::printf("  %-16s %6s %13s %14s %9s %9s %9s %10s %14s %10s %11s %9s\n", "moment", "kills",
               "calm/window", "before/in/after", "temp left", "torn .scr", "torn .usr", "torn bull.",
-              "score w/o log", "stray k/f", "lost later");
+              "score w/o log", "stray k/f", "lost later", "w/o later");
   killRow("save at the end", save);
+  killRow("each save call", calls);
   killRow("start of the day", day);
-  std::printf("  exit statuses: killed doors %s; the next caller's doors %s / %s\n",
-              save.killed.text().c_str(), save.next.text().c_str(), day.next.text().c_str());
+  std::printf("  exit statuses: killed doors %s / %s; the next caller's doors %s / %s / %s\n",
+              save.killed.text().c_str(), calls.killed.text().c_str(), save.next.text().c_str(),
+              calls.next.text().c_str(), day.next.text().c_str());
+  std::printf(
+      "  (each save call: SIGKILL as the door enters each of the %ld system calls of a calm\n"
+      "   save in turn, from the lock of qvx.scr to the sync of the last bulletin, by strace)\n",
+      saveCalls);
   std::printf(
       "  (calm/window: ms from that first touch to the next screen without a kill, and the span "
       "the kills\n"
       "   were spread over; before/in/after: the files untouched, part written, all written;\n"
       "   temp left: a temporary file there at once; stray k/f: kills, and files, whose temporary\n"
-      "   file was still there after the next caller's save; lost later: players missing then)\n");
+      "   file was still there after the next caller's save; lost later: players missing then;\n"
+      "   w/o later: the killed caller's score without its play-log record, or the record\n"
+      "   without the score, after the next caller's visit)\n");
 }
 
 double median(std::vector<double> v) {
@@ -79,15 +100,17 @@ long visits(const ExitTally& t) {
 
 }  // namespace
 
-void printSummary(const Settings& s, const FinishFigures& finish, const KillFigures& saveKills,
-                  const KillFigures& dayKills, const DropFigures& drops, double seconds) {
+void printSummary(const Settings& s, const FinishFigures& finish, const KillParts& kills,
+                  const LockFigures& locks, const DropFigures& drops, double seconds) {
   std::printf("quizdoor fault campaign: %s, seed %ld, up to %ld doors at once, hang bound %ld s\n",
               s.program.c_str(), s.seed, s.jobs, s.boundSeconds);
   finishRows(s, finish);
-  killRows(saveKills, dayKills);
+  killRows(kills.save, kills.calls, kills.day, kills.saveCalls);
+  lockRows(locks);
   dropRows(drops);
   ExitTally all = finish.exits;
-  for (const KillFigures* k : {&saveKills, &dayKills}) {
+  all += locks.exits;
+  for (const KillFigures* k : {&kills.save, &kills.calls, &kills.day}) {
     all += k->killed;
     all += k->next;
   }

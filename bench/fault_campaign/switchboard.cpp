@@ -64,6 +64,14 @@ Step watchFiles() {
 Step touched() {
   return {Step::Kind::touched, "", nullptr, {}};
 }
+Step terminate() {
+  return {Step::Kind::terminate, "", nullptr, {}};
+}
+Step call(std::function<void()> action) {
+  Step s{Step::Kind::call, "", nullptr, {}};
+  s.action = std::move(action);
+  return s;
+}
 
 // A door under way and the state of its caller's script.
 struct Switchboard::Live {
@@ -105,7 +113,9 @@ void Switchboard::add(VisitPlan plan) {
 // child needs is made before the fork: the campaign has threads.
 bool Switchboard::start(VisitPlan& plan) {
   static const std::vector<std::string> env = doorEnvironment();
-  std::vector<char*> envp, argv = {program_.data(), plan.config.data(), nullptr};
+  std::vector<char*> envp, argv;
+  for (std::string& w : plan.wrapper) argv.push_back(w.data());
+  argv.insert(argv.end(), {program_.data(), plan.config.data(), nullptr});
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   int pair[2];
@@ -127,7 +137,7 @@ bool Switchboard::start(VisitPlan& plan) {
       dup2(pair[1], doorLineFd);
     }
     if (chdir(plan.dir.c_str()) != 0) _exit(127);
-    execve(program_.c_str(), argv.data(), envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(pair[1]);
@@ -177,6 +187,12 @@ bool Switchboard::doStep(Live& v, Clock::time_point now) {
       return now >= *v.waitEnd;
     case Step::Kind::kill:
       if (!v.exited) ::kill(v.pid, SIGKILL);
+      return true;
+    case Step::Kind::terminate:
+      if (!v.exited) ::kill(v.pid, SIGTERM);
+      return true;
+    case Step::Kind::call:
+      s.action();
       return true;
     case Step::Kind::watchFiles: {
       std::optional<std::chrono::microseconds> delay;

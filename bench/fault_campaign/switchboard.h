@@ -30,12 +30,13 @@ struct Meeting {
 };
 
 struct Step {
-  enum class Kind { expect, send, meet, wait, hangUp, kill, watchFiles, touched };
+  enum class Kind { expect, send, meet, wait, hangUp, kill, watchFiles, touched, terminate, call };
   Kind kind;
   std::string text;  // the text awaited, or the keys typed
   std::shared_ptr<Meeting> meeting;
   std::chrono::microseconds delay{0};  // wait: how long; watchFiles: until the kill
   bool killOnTouch = false;
+  std::function<void()> action;  // call: done by the campaign itself
 };
 
 Step expect(std::string text);
@@ -52,6 +53,10 @@ Step killAfterTouch(std::chrono::microseconds delay);
 Step watchFiles();
 // Waits until the touch has been seen (and the kill done).
 Step touched();
+// SIGTERM to the door, as a BBS sends it.
+Step terminate();
+// Something the campaign does at this point of the visit (takes a lock).
+Step call(std::function<void()> action);
 
 struct VisitResult {
   std::optional<int> exitStatus;  // exit code, or 128 + signal
@@ -69,6 +74,7 @@ struct VisitPlan {
   std::string config;  // its qvx.cfg, relative to dir
   std::vector<Step> steps;
   std::function<void(const VisitResult&)> done;  // may add further visits
+  std::vector<std::string> wrapper;              // a program the door runs under, and its arguments
 };
 
 struct Bounds {

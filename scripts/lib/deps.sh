@@ -6,6 +6,9 @@ QVX_BUILD_PACKAGES="cmake ninja-build g++ pkg-config libncurses-dev libtelnet-de
 QVX_PACKAGES="$QVX_BUILD_PACKAGES python3 libvterm-dev libgtest-dev hjson-go systemd logrotate man-db"
 # What scripts/package needs beyond a plain build: the package's tools and its check.
 QVX_PACKAGE_PACKAGES="dpkg-dev fakeroot lintian"
+# What bench/campaign needs beyond them: strace, which kills a door at each
+# system call of its save.
+QVX_CAMPAIGN_PACKAGES="strace"
 # What scripts/fuzz needs beyond them: clang and its libFuzzer runtime.
 QVX_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 

@@ -245,7 +245,11 @@ TEST(CrashE2e, KilledWhileSavingLeavesTheOldFileOrTheWholeNewOne) {
     std::vector<Player> expected = scoresBefore[run] == b.oldScores ? before : b.after;
     expected.push_back({"NEXT CALLER", today, 20 * nextRight - 100, 21});
     EXPECT_TRUE(b.bbs.read("qvx.scr") == scoreFile(expected)) << "the next save";
-    EXPECT_EQ(b.bbs.read("qvx.usr"), logBefore[run] + playLogRecordBytes("NEXT CALLER", today, 1));
+    // The killed caller's record is there exactly when the score is, added
+    // by the next visit when the kill came between the two.
+    const std::string killedRecord = scoresBefore[run] == b.oldScores ? "" : b.logRecord;
+    EXPECT_EQ(b.bbs.read("qvx.usr"),
+              b.oldLog + killedRecord + playLogRecordBytes("NEXT CALLER", today, 1));
     EXPECT_TRUE(wholeBulletin(b.bbs.read("qvxbull.txt"), "", 10));
     EXPECT_TRUE(strayFiles(b.bbs).empty()) << "the next save takes away what the kill left";
   }

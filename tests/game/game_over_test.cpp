@@ -422,15 +422,17 @@ TEST_F(GameOverTest, LockHeldByAnotherNodeIsWaitedForWithTheDoorAwake) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     nextVisit();
-    OtherNodesLock other("qvx.scr.lck");
-    ASSERT_TRUE(other.held());
+    // Taken by the other node as the round ends, after this door's start.
+    std::optional<OtherNodesLock> other;
     const int64_t start = nowMs();
     const unsigned last = keysAt(firstRoundDone() + keyStep, "n");
+    machine().after(last - keyStep / 2, [&] { other.emplace("qvx.scr.lck"); });
     if (c.hangUpMs) machine().after(last + *c.hangUpMs, [this] { machine().requestHangup(); });
-    machine().after(last + c.letGoMs, [&] { other.letGo(); });
+    machine().after(last + c.letGoMs, [&] { other->letGo(); });
     keysAt(last + c.letGoMs + keyStep, "n");
     const int code = runDoor();
     const std::string& errors = this->errors();
+    ASSERT_TRUE(other && other->held());
     EXPECT_EQ(code, c.exitCode);
     EXPECT_EQ(fileExists("qvx.scr"), c.saved);
     EXPECT_EQ(readFile("qvx.usr"),
@@ -458,11 +460,15 @@ TEST_F(GameOverTest, EndOfPlayWaitsForAnotherNodeHoldingTheScoreFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     nextVisit();
-    int ready[2];
+    int ready[2], go[2];
     ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
     pid_t node = fork();
     ASSERT_GE(node, 0);
     if (node == 0) {
+      // The other node takes the lock as this door's round ends.
+      char start = 0;
+      if (read(go[0], &start, 1) != 1) _exit(2);
       int lock = open("qvx.scr.lck", O_RDWR | O_CREAT, 0644);
       struct flock whole {};
       whole.l_type = F_WRLCK;
@@ -476,12 +482,14 @@ TEST_F(GameOverTest, EndOfPlayWaitsForAnotherNodeHoldingTheScoreFile) {
       _exit(rename("qvx.scr.node", "qvx.scr") == 0 ? 0 : 2);
     }
     char locked = 0;
-    ASSERT_EQ(read(ready[0], &locked, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
     const unsigned last = keysAt(firstRoundDone() + keyStep, c.keys);
+    machine().after(last - keyStep / 2, [&] {
+      if (write(go[1], "G", 1) == 1) read(ready[0], &locked, 1);
+    });
     keysAt(last + keyStep, "n");
     EXPECT_EQ(runDoor(), 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    EXPECT_EQ(locked, 'L');
     int status = -1;
     waitpid(node, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

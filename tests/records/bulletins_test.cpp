@@ -173,19 +173,27 @@ TEST_F(BulletinsTest, BulletinThatCannotBeWrittenIsReportedAndTheOtherStillWritt
     const char* graphicPath;
     std::string firstMessage, secondMessage;  // row 1 during each pause
     int64_t pausedMs;
+    std::string said;  // on standard error; a path left empty is the sysop's choice
   };
   const std::string plainFailed = "  Can't open bulletin  Notify Sysop of failure";
   const std::string graphicFailed = " Can't open bulletin G  Notify Sysop of failure";
   const Case cases[] = {
-      {"no plain path", "", "qvxg.ans", plainFailed, "", 3000},
-      {"plain path in a missing directory", "nodir/qvx.blt", "qvxg.ans", plainFailed, "", 3000},
-      {"no graphic path", "qvx.blt", "", graphicFailed, "", 4000},
-      {"neither path", "", "", plainFailed, graphicFailed, 7000},
+      {"no plain path", "", "qvxg.ans", plainFailed, "", 3000, ""},
+      {"plain path in a missing directory", "nodir/qvx.blt", "qvxg.ans", plainFailed, "", 3000,
+       "quizdoor: cannot write nodir/qvx.blt: No such file or directory\n"},
+      {"plain bulletin is a directory", "blt.dir", "qvxg.ans", plainFailed, "", 3000,
+       "quizdoor: cannot write blt.dir: Is a directory\n"},
+      {"no graphic path", "qvx.blt", "", graphicFailed, "", 4000, ""},
+      {"graphic path in a missing directory", "qvx.blt", "nodir/qvxg.ans", graphicFailed, "", 4000,
+       "quizdoor: cannot write nodir/qvxg.ans: No such file or directory\n"},
+      {"neither path", "", "", plainFailed, graphicFailed, 7000, ""},
   };
+  std::filesystem::create_directory("blt.dir");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::remove("qvx.blt");
     std::remove("qvxg.ans");
+    game::gameState.filesFailed = 0;
     door::copyField(game::quizConfig.bulletinPath, c.plainPath);
     door::copyField(game::quizConfig.graphicBulletinPath, c.graphicPath);
     std::string first, second;
@@ -196,7 +204,10 @@ TEST_F(BulletinsTest, BulletinThatCannotBeWrittenIsReportedAndTheOtherStillWritt
     });
     if (!c.secondMessage.empty()) machine().after(3000 + 1000, [&] { second = row(1); });
     const int64_t start = nowMs();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(write(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    EXPECT_EQ(game::gameState.filesFailed, c.said.empty() ? 0 : 1) << "the exit status";
     EXPECT_EQ(nowMs() - start, c.pausedMs);
     EXPECT_EQ(first, c.firstMessage + std::string(80 - c.firstMessage.size(), ' '));
     EXPECT_EQ(firstAttr, 0x0C);
@@ -221,11 +232,16 @@ TEST_F(BulletinsTest, BulletinsThatCannotBeWrittenKeepTheirOldContent) {
   limit = saved;
   limit.rlim_cur = 100;
   setrlimit(RLIMIT_FSIZE, &limit);
+  testing::internal::CaptureStderr();
   const int code = write();
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &previous, nullptr);
 
   EXPECT_EQ(code, -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "quizdoor: cannot write qvx.blt: File too large\n"
+            "quizdoor: cannot write qvxg.ans: File too large\n");
+  EXPECT_EQ(game::gameState.filesFailed, 1);
   EXPECT_EQ(readFile("qvx.blt"), "old plain\r\n");
   EXPECT_EQ(readFile("qvxg.ans"), "old graphic\r\n");
   EXPECT_EQ(filesHere(), (std::set<std::string>{"qvx.blt", "qvxg.ans"}));
