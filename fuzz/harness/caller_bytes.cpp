@@ -12,10 +12,13 @@
 // behind COM1, else it is wired as to a socket), then steps, each an
 // operation byte and what it takes:
 //   0 burst     a length byte n, then n + 1 bytes sent at once
-//   1 run       a byte, and a 16-bit count: that many of it at once
+//   1 run       a byte, and a 16-bit count of which the low 12 bits count:
+//               that many of it at once
 //   2 pause     a byte n: (n + 1) * 10 ms before the next step
 //   3 scan code a byte: NUL and it together, as a PC terminal sends a key
-// Steps follow one another 50 ms apart.
+// Steps follow one another 50 ms apart; the caller's bytes stop at 16 KB,
+// four times what the door holds between the line and its ring.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +32,8 @@ constexpr uint8_t utf8Bit = 1, fossilBit = 2, modemBit = 4;
 constexpr unsigned firstStepMs = 100;
 constexpr unsigned stepMs = 50;
 constexpr unsigned pauseUnitMs = 10;
+constexpr size_t runCountMask = 0x0FFF;
+constexpr size_t mostCallerBytes = 16 * 1024;
 constexpr unsigned quietMs = 90'000;      // between the caller's bytes and the real key
 constexpr unsigned playOnAfterMs = 2000;  // from the real key to the playing on
 constexpr unsigned playStepMs = 100;
@@ -61,7 +66,8 @@ class InputReader {
 // The caller's bytes of the input, and when they go; the time after them.
 unsigned readBursts(InputReader& in, qvxfuzz::CallerVisit& visit) {
   unsigned at = firstStepMs;
-  while (!in.done()) {
+  size_t sent = 0;
+  while (!in.done() && sent < mostCallerBytes) {
     std::string bytes;
     switch (in.next() % 4) {
       case 0:
@@ -69,7 +75,7 @@ unsigned readBursts(InputReader& in, qvxfuzz::CallerVisit& visit) {
         break;
       case 1: {
         const char byte = char(in.next());
-        const size_t count = in.next() | size_t(in.next()) << 8;
+        const size_t count = (in.next() | size_t(in.next()) << 8) & runCountMask;
         bytes.assign(count, byte);
         break;
       }
@@ -80,6 +86,8 @@ unsigned readBursts(InputReader& in, qvxfuzz::CallerVisit& visit) {
         bytes = {'\0', char(in.next())};
         break;
     }
+    bytes.resize(std::min(bytes.size(), mostCallerBytes - sent));
+    sent += bytes.size();
     if (!bytes.empty()) visit.bursts.push_back({at, bytes});
     at += stepMs;
   }
