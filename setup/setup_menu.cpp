@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "setup/config_file.h"
 
@@ -83,6 +85,25 @@ std::string_view fieldText(std::span<char> field) {
   return std::string_view(field.data(), strnlen(field.data(), field.size()));
 }
 
+// A text as the menu shows it: each control byte (00h-1Fh, 7Fh) as its caret
+// mark, ESC as ^[ and DEL as ^?, so that no byte of the file acts on the
+// sysop's terminal. The letters of code page 437 (80h-FFh) are kept.
+constexpr uint8_t firstPrintable = 0x20, deleteCode = 0x7F, caretFlip = 0x40;
+std::string shownText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (char c : text) {
+    const uint8_t byte = uint8_t(c);
+    if (byte < firstPrintable || byte == deleteCode) {
+      shown += '^';
+      shown += char(byte ^ caretFlip);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 void drawMenu(Console& console, QuizConfig& config) {
   console.textColour(lightGreen);
   console.backgroundColour(black);
@@ -100,7 +121,7 @@ void drawMenu(Console& console, QuizConfig& config) {
     std::string_view text = fieldText(item.field(config));
     if (!text.empty()) {
       console.textColour(white);
-      console.write(text);
+      console.write(shownText(text));
     }
     console.write("\r\n");
   }

@@ -122,6 +122,16 @@ bool CallerTerminal::waitForText(std::string_view text, Duration timeout) {
   }
 }
 
+bool CallerTerminal::waitForReceived(std::string_view bytes, size_t from, Duration timeout) {
+  auto end = Clock::now() + timeout;
+  for (;;) {
+    if (received_.find(bytes, from) != std::string::npos) return true;
+    auto left = std::chrono::duration_cast<Duration>(end - Clock::now());
+    if (left.count() <= 0 || closed_) return false;
+    pump(std::min(left, Duration{100}));
+  }
+}
+
 void CallerTerminal::settle(Duration quiet, Duration timeout) {
   auto end = Clock::now() + timeout;
   while (Clock::now() < end && pump(quiet)) {

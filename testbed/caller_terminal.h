@@ -39,6 +39,9 @@ class CallerTerminal {
   // Bytes as they go on the wire, with nothing escaped.
   bool sendRaw(std::string_view bytes);
   bool waitForText(std::string_view text, Duration timeout = Duration{10'000});
+  // Waits for bytes to arrive at or after position from of received(): a
+  // bell, which the screen does not show.
+  bool waitForReceived(std::string_view bytes, size_t from, Duration timeout = Duration{10'000});
   // Reads until the line is quiet for `quiet`.
   void settle(Duration quiet = Duration{300}, Duration timeout = Duration{10'000});
   // Reads until the other side closes; false on time-out.

@@ -173,6 +173,7 @@ struct DoorState {
   uint16_t extendedKey = 0;
   uint16_t extendedKeyFlag = 0;
   uint16_t callerNulPending = 0;
+  uint32_t callerNulTick = 0;  // the timer tick at which the pending NUL was read
   char commandLine[128] = {};
   char paramBuffer[128] = {};
   uint16_t paramStarted = 0;

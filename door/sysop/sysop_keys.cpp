@@ -138,11 +138,14 @@ void sysopChat() {
   doorPrintAnsi(doorTexts[textChatStart]);
   doorNewLine();
   while (!doorState.doorExit) {
-    bool found = false;
-    if (uint8_t ch = uint8_t(pollCallerKey()); ch != 0) {
+    // A byte of the caller's that made no key (a NUL) is found too: the
+    // bytes behind it are read before the next sleep.
+    doorState.keySource = 0;
+    uint8_t ch = uint8_t(pollCallerKey());
+    bool found = doorState.keySource == 2;
+    if (ch != 0) {
       restartIdleCount();
       chatEcho(ch);
-      found = true;
     }
     pollLocalKey();
     // A sysop key taken on the way (F8) may have ended the door: the chat

@@ -13,6 +13,10 @@ namespace door {
 namespace {
 
 constexpr int pressEnterErase = 29;  // the prompt's 28 columns and one more
+// How long a caller's NUL waits for the scan code behind it: a PC terminal
+// sends the two together, so a byte that comes later is a key of its own.
+constexpr uint32_t scanCodeTicks = 3;
+constexpr uint8_t scanCodeShift = 14;  // dropped between a NUL and its scan code
 
 bool biosKeyWaiting() {
   pc::Registers r;
@@ -26,6 +30,16 @@ uint16_t biosReadKey() {
   r.ax = 0x0000;
   pc::intr(0x16, r);
   return r.ax;
+}
+
+uint32_t timerTicks() {
+  return uint32_t(pc::machine().ticks());
+}
+
+// A NUL from the caller waits for its scan code only so long: one alone (line
+// noise, a terminal's padding) is dropped, so that the key behind it counts.
+bool nulWaitedTooLong() {
+  return timerTicks() - doorState.callerNulTick > scanCodeTicks;
 }
 
 }  // namespace
@@ -62,14 +76,16 @@ uint16_t pollCallerKey() {
   if (serialByteWaiting() == 0) return 0;
   doorState.keySource = 2;
   uint8_t byte = serialReadByte();
-  if (!doorState.callerNulPending) {
-    if (byte == 0) {
-      doorState.callerNulPending = 1;
-      return 0;
-    }
-    return byte;
+  if (doorState.callerNulPending && nulWaitedTooLong()) doorState.callerNulPending = 0;
+  // A NUL starts a scan-code pair; a second NUL, which is no scan code,
+  // starts it afresh.
+  if (byte == 0) {
+    doorState.callerNulPending = 1;
+    doorState.callerNulTick = timerTicks();
+    return 0;
   }
-  if (byte == 14) return 0;
+  if (!doorState.callerNulPending) return byte;
+  if (byte == scanCodeShift) return 0;
   doorState.extendedKey = uint16_t(byte << 8);
   doorState.callerNulPending = 0;
   return keyEnter;
@@ -87,12 +103,14 @@ uint16_t doorPollKey() {
   return pollCallerKey();
 }
 
+// A poll that took a byte of the caller's and made no key of it (a NUL, a
+// byte between a NUL and its scan code) goes straight on to the next byte.
 uint16_t doorGetKey() {
   for (;;) {
     uint16_t key = doorPollKey();
     if (doorState.doorExit) return 1;
     if (key != 0) return key;
-    pc::idle();
+    if (doorState.keySource == 0) pc::idle();
   }
 }
 

@@ -58,10 +58,11 @@ void emptyScratchDir() {
 
 }  // namespace
 
-FuzzRun::FuzzRun() {
+FuzzRun::FuzzRun(bool sleepThroughQuietTicks) {
   emptyScratchDir();
   pc::MachineOptions options;
   options.clock = pc::makeSimulatedClock(visitDay);
+  options.sleepThroughQuietTicks = sleepThroughQuietTicks;
   machine_ = std::make_unique<pc::Machine>(std::move(options));
   qvxtest::resetSingleInstances();
 }

@@ -16,7 +16,9 @@ namespace qvxfuzz {
 
 class FuzzRun {
  public:
-  FuzzRun();
+  // sleepThroughQuietTicks: the machine sleeps as the real door's does, until
+  // something is due (see pc::MachineOptions).
+  explicit FuzzRun(bool sleepThroughQuietTicks = false);
   ~FuzzRun();
   FuzzRun(const FuzzRun&) = delete;
   FuzzRun& operator=(const FuzzRun&) = delete;

@@ -133,6 +133,39 @@ void visitSeeds(Seeds& s, const fs::path& source) {
             std::string(20, '4') + "\x1b[Ann");
 }
 
+// The caller-bytes harness's steps (see the harness): a burst, a run of one
+// byte, a pause, a scan code.
+std::string burst(const std::string& bytes) {
+  return std::string(1, '\0') + char(bytes.size() - 1) + bytes;
+}
+std::string run(char byte, size_t count) {
+  return std::string(1, '\1') + byte + char(count & 0xFF) + char(count >> 8);
+}
+std::string pause(unsigned tensOfMs) {
+  return std::string(1, '\2') + char(tensOfMs - 1);
+}
+std::string scanCode(char code) {
+  return std::string(1, '\3') + code;
+}
+
+// The first byte: bit 0 a UTF-8 terminal, bit 1 a FOSSIL driver, bit 2 a
+// modem behind COM1.
+void callerBytesSeeds(Seeds& s) {
+  const std::string cp437(1, '\0'), utf8(1, '\1'), fossil(1, '\2'), modem(1, '\4');
+  s.add("caller_bytes", "plays-on", cp437);
+  s.add("caller_bytes", "one-nul", cp437 + burst(std::string(1, '\0')));
+  s.add("caller_bytes", "nul-burst", cp437 + run('\0', 96));
+  s.add("caller_bytes", "nul-flood", cp437 + run('\0', 4095) + pause(50) + run('\0', 97));
+  s.add("caller_bytes", "cr-nul-padding", cp437 + burst("n\r" + std::string(3, '\0')));
+  s.add("caller_bytes", "scan-codes",
+        cp437 + burst("n") + scanCode('H') + scanCode('P') + scanCode('K') + scanCode('M'));
+  s.add("caller_bytes", "key-flood", cp437 + run('x', 4095));
+  s.add("caller_bytes", "held-output", cp437 + burst("\x13") + pause(100) + burst("y"));
+  s.add("caller_bytes", "utf8-nuls", utf8 + run('\0', 96) + burst("\xc3\xa9"));
+  s.add("caller_bytes", "fossil-nuls", fossil + run('\0', 96) + burst("n"));
+  s.add("caller_bytes", "modem-nuls", modem + run('\0', 96) + burst("n"));
+}
+
 // The first questions of a text bank, blank line and all.
 std::string firstQuestions(const std::string& text, size_t count) {
   size_t at = 0;
@@ -196,6 +229,7 @@ int main(int argc, char** argv) {
   Seeds seeds{fs::path(argv[2])};
   dropFileSeeds(seeds);
   visitSeeds(seeds, source);
+  callerBytesSeeds(seeds);
   textSeeds(seeds, source);
   settingSeeds(seeds);
   lineSeeds(seeds);

@@ -5,14 +5,19 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "codecs/quiz_config.h"
 #include "codecs/score_record.h"
+#include "door/bbs/door_state.h"
 #include "fuzz/support/fuzz_run.h"
 #include "game/core/game_state.h"
 #include "game/entry.h"
+#include "pc/host/caller_line.h"
 #include "pc/host/line_config.h"
+#include "pc/int14_drivers.h"
+#include "pc/int14_functions.h"
 #include "pc/program.h"
 #include "pc/scripted_line.h"
 #include "pc/uart.h"
@@ -107,14 +112,58 @@ std::string defaultVisitKeys() {
   return "n1" + std::string(20, '1') + "nn";
 }
 
-void playVisit(const char* name, std::string_view bytes, std::string_view keys, Caller caller) {
-  FuzzRun run;
+namespace {
+
+void writeVisitFiles(FuzzRun& run, const char* name, std::string_view bytes, Caller caller) {
   run.writeFile(configFile, visitConfigBytes());
   run.writeFile("door.sys", visitDoorSys(caller));
   run.writeFile(bankFile, visitBankBytes());
   run.writeFile(playLogFile, qvxtest::openPlayLog);
   run.writeFile("category.ans", "\033[2J");
-  run.writeFile(name, bytes);
+  if (name) run.writeFile(name, bytes);
+}
+
+constexpr unsigned probeAnswerMs = 1000;
+
+// Whether the door has read everything the caller sent: nothing waits on the
+// line, nor in the receive ring of the door's UART driver or the FOSSIL
+// driver's buffer (function 0Ch answers FFFFh when it is empty).
+bool callerBytesRead(pc::ScriptedLine& line, bool fossil) {
+  if (line.available() > 0) return false;
+  if (!fossil) return door::doorState.uart.rxCount == 0;
+  constexpr uint16_t nothingWaiting = 0xFFFF;
+  pc::Registers r;
+  r.ax = uint16_t(pc::fossil::peek << 8);
+  r.dx = 0;  // COM1
+  pc::intr(pc::serialVector, r);
+  return r.ax == nothingWaiting;
+}
+
+// Runs quizdoor to its end, then the checks every visit makes.
+void runAndCheck(FuzzRun& run, const char* name, std::string_view bytes,
+                 const char* portSetting = nullptr) {
+  const char* const argv[] = {"quizdoor", configFile, portSetting, nullptr};
+  const int argc = portSetting ? 3 : 2;
+  const int code = pc::runProgram([&] { return game::quizMain(argc, argv); });
+  if (std::getenv("QVX_FUZZ_SHOW")) showScreen(run.machine(), code);
+  // Once the door has started, nothing the files or the caller hold reaches
+  // the status line's first row.
+  const std::string status = run.machine().video().rowText(statusRow);
+  check(!game::gameState.doorStarted || status.starts_with(statusStart),
+        "the status line shows the caller");
+  // A score file the door wrote holds whole records.
+  const bool scoresGiven = name && name == std::string_view(scoreFile);
+  const std::string scoresBefore = scoresGiven ? std::string(bytes) : "";
+  const std::string scoresAfter = readFile(scoreFile);
+  check(scoresAfter == scoresBefore || scoresAfter.size() % records::scoreRecordSize == 0,
+        "the score file holds whole records");
+}
+
+}  // namespace
+
+void playVisit(const char* name, std::string_view bytes, std::string_view keys, Caller caller) {
+  FuzzRun run;
+  writeVisitFiles(run, name, bytes, caller);
   const auto& com1 = pc::host::comResources[0];
   pc::ScriptedLine line;
   pc::Uart uart(run.machine(), com1.base, com1.irq, &line);
@@ -124,19 +173,42 @@ void playVisit(const char* name, std::string_view bytes, std::string_view keys, 
   } else {
     sendKeys(run.machine(), line, typed);
   }
-  const char* const argv[] = {"quizdoor", configFile, nullptr};
-  const int code = pc::runProgram([&] { return game::quizMain(2, argv); });
-  if (std::getenv("QVX_FUZZ_SHOW")) showScreen(run.machine(), code);
-  // Once the door has started, nothing the files or the caller hold reaches
-  // the status line's first row.
-  const std::string status = run.machine().video().rowText(statusRow);
-  check(!game::gameState.doorStarted || status.starts_with(statusStart),
-        "the status line shows the caller");
-  // A score file the door wrote holds whole records.
-  const std::string scoresBefore = name == std::string_view(scoreFile) ? std::string(bytes) : "";
-  const std::string scoresAfter = readFile(scoreFile);
-  check(scoresAfter == scoresBefore || scoresAfter.size() % records::scoreRecordSize == 0,
-        "the score file holds whole records");
+  runAndCheck(run, name, bytes);
+}
+
+void playCallerVisit(const CallerVisit& visit) {
+  // The line outlives the machine, as a resident driver needs.
+  auto owned = std::make_unique<pc::ScriptedLine>();
+  pc::ScriptedLine* const line = owned.get();
+  line->holdWhileRtsLow(true);
+  pc::host::CallerLine callerLine(std::move(owned), visit.utf8 ? pc::host::CallerCharset::utf8
+                                                               : pc::host::CallerCharset::cp437);
+  FuzzRun run(true);
+  writeVisitFiles(run, nullptr, {}, Caller::onCom1);
+  run.machine().setModemPossible(0, visit.modem);
+  const auto& com1 = pc::host::comResources[0];
+  pc::Uart uart(run.machine(), com1.base, com1.irq, &callerLine);
+  if (visit.fossil)
+    pc::installFossilDriver(run.machine(), {&callerLine, nullptr, nullptr, nullptr});
+  for (const CallerBurst& burst : visit.bursts) {
+    run.machine().after(burst.atMs, [line, bytes = burst.bytes] { line->callerSends(bytes); });
+  }
+  if (visit.probeAtMs > 0) {
+    run.machine().after(visit.probeAtMs,
+                        [line, key = visit.probeKey] { line->callerSends(std::string(1, key)); });
+    run.machine().after(visit.probeAtMs + probeAnswerMs, [&run, line, fossil = visit.fossil] {
+      if (door::doorState.doorExit || callerBytesRead(*line, fossil)) return;
+      if (std::getenv("QVX_FUZZ_SHOW")) showScreen(run.machine(), -1);
+      fail("a real key went unanswered: a second after it, the door had not read it");
+    });
+  }
+  if (visit.endByMs > 0) {
+    run.machine().after(visit.endByMs, [&run] {
+      if (std::getenv("QVX_FUZZ_SHOW")) showScreen(run.machine(), -1);
+      fail("a real key went unanswered: the caller played on, and the visit never ended");
+    });
+  }
+  runAndCheck(run, nullptr, {}, visit.fossil ? "PORT:F:1" : nullptr);
 }
 
 }  // namespace qvxfuzz

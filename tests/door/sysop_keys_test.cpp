@@ -331,4 +331,20 @@ TEST_F(SysopKeysSleepingTest, F8InAChatEndsTheChatAndTheWaitAtOnce) {
   EXPECT_NE(line.sent().find("\r\nSysop chat ended. "), std::string::npos);
 }
 
+// The caller's NULs in a chat make no text, and what the caller types
+// after them shows at once, not at the minute's redraw.
+TEST_F(SysopKeysSleepingTest, TextAfterTheCallersNulsInAChatShowsAtOnce) {
+  constexpr unsigned nulsAtMs = 100, typedAtMs = 600;
+  constexpr unsigned shownWithinMs = 1000;
+  press(f10);
+  machine().after(nulsAtMs, [this] { line.callerSends(std::string(96, '\0')); });
+  machine().after(typedAtMs, [this] { line.callerSends("hi"); });
+  std::string seen;
+  machine().after(typedAtMs + shownWithinMs, [&] { seen = line.sent(); });
+  keyAfter(typedAtMs + 2 * shownWithinMs, escKey);
+  keyAfter(typedAtMs + 3 * shownWithinMs, pc::asciiKey('z'));
+  EXPECT_EQ(door::doorGetKey(), 'z');
+  EXPECT_NE(seen.find("active. \r\nhi"), std::string::npos) << seen;
+}
+
 }  // namespace

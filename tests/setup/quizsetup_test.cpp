@@ -510,6 +510,42 @@ TEST(QuizsetupSave, LoadedRecordIsShownInTheMenu) {
             std::string::npos);
 }
 
+// Control bytes in the record's texts reach the sysop's terminal as caret
+// marks (ESC as ^[, DEL as ^?), never as themselves: a BBS name cannot set
+// the window's title or clear the screen. The file keeps its bytes.
+TEST(QuizsetupSave, ControlBytesInTheTextsAreShownAsCaretMarks) {
+  struct Field {
+    size_t at;
+    std::string bytes;
+    std::string shown;
+    std::string label;
+  };
+  const Field fields[] = {
+      {0, "door\x1b[2J.sys", "door^[[2J.sys", " <1> Enter BBS System File ................. "},
+      {46, "Evil\x1b]0;pwned\x07\x1b[2JBBS", "Evil^[]0;pwned^G^[[2JBBS",
+       " <2> Enter The Name Of Your BBS ............ "},
+      {109, "Sam\tSysop\x7f\x0c", "Sam^ISysop^?^L",
+       " <3> Enter Your (Sysop) Full Name .......... "},
+      {135, "blt\r\n\x1b[H", "blt^M^J^[[H", " <4> Enter Path & Name of Non-Graphic Blt... "},
+      {174, "blt^g\x82", "blt^g\x82", " <5> Enter Path & Name of Graphic Blt ...... "},
+  };
+  std::string record(224, '\0');
+  for (const Field& f : fields) record = withText(record, f.at, f.bytes);
+  SetupDir dir;
+  dir.write("qvx.cfg", record);
+  SetupRun r = dir.run("S");
+  EXPECT_EQ(r.exitCode, 0);
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.shown);
+    EXPECT_NE(r.output.find(yellow + f.label + white + f.shown + "\r\n"), std::string::npos)
+        << r.output;
+  }
+  for (const char* sent : {"\x1b]0;", "\x07", "\x1b[2JBBS", "\x7f", "\t", "\x0c"}) {
+    EXPECT_EQ(r.output.find(sent), std::string::npos) << "sent: " << sent;
+  }
+  EXPECT_EQ(dir.read("qvx.cfg"), record);
+}
+
 TEST(QuizsetupSave, ArgumentPathChoosesWhereToLoadAndSave) {
   std::string inArgument = withText(std::string(224, '\0'), 46, "From Argument");
   std::string inDefault = withText(std::string(224, '\0'), 46, "From Default");
