@@ -201,12 +201,27 @@ std::string temporaryBeside(const std::string& target) {
   return target.substr(0, slash + 1) + temporaryName(target.substr(slash + 1));
 }
 
+// The lock file beside a shared file, made if missing. Two hosts that make
+// it at the same moment on a network file system may be told EEXIST
+// (GlusterFS does), though the file is there by then: another holder at
+// work, tried again as for a held lock.
+constexpr useconds_t lockFileRetryMicros = 10000;
+
+int openLockFile(const std::string& path) {
+  if (fault(FileOp::open, path)) return -1;
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+}
+
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
 
 }  // namespace
+
+std::string lockFilePath(std::string_view dosPath) {
+  return resolveDosPath(dosPath) + ".lck";
+}
 
 std::string resolveDosPath(std::string_view dosPath) {
   std::string path = !dosPath.empty() && isSeparator(dosPath.front()) ? "/" : "";
@@ -330,8 +345,12 @@ bool DosFile::close() {
 }
 
 std::optional<FileLock> FileLock::acquire(std::string_view dosPath) {
-  std::string path = resolveDosPath(dosPath) + ".lck";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  std::string path = lockFilePath(dosPath);
+  int fd = openLockFile(path);
+  while (fd < 0 && errno == EEXIST) {
+    usleep(lockFileRetryMicros);
+    fd = openLockFile(path);
+  }
   if (fd < 0) return std::nullopt;
   FileLock held(fd);
   flock lock = wholeFile(F_WRLCK);
@@ -345,9 +364,12 @@ std::optional<FileLock> FileLock::tryAcquire(std::string_view dosPath, LockTry* 
   LockTry ignored;
   LockTry& result = outcome ? *outcome : ignored;
   result = LockTry::failed;
-  std::string path = resolveDosPath(dosPath) + ".lck";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return std::nullopt;
+  std::string path = lockFilePath(dosPath);
+  int fd = openLockFile(path);
+  if (fd < 0) {
+    if (errno == EEXIST) result = LockTry::busy;
+    return std::nullopt;
+  }
   FileLock held(fd);
   if (fault(FileOp::lock, path)) return std::nullopt;
   flock lock = wholeFile(F_WRLCK);

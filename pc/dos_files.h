@@ -20,6 +20,8 @@ namespace pc {
 // kept as written (a file about to be created keeps its given name).
 std::string resolveDosPath(std::string_view dosPath);
 bool dosFileExists(std::string_view dosPath);
+// The Linux path of the lock file that guards a shared file: "<name>.lck".
+std::string lockFilePath(std::string_view dosPath);
 
 enum class OpenMode {
   read,       // existing file, reading
@@ -84,7 +86,8 @@ class FileLock {
   // Waits for another holder to let go; for programs without a door.
   static std::optional<FileLock> acquire(std::string_view dosPath);
   // One try that never blocks; `outcome` says whether another holder has it
-  // (busy) or the lock file cannot be had at all (failed).
+  // or another host is making the lock file this moment (busy), or the lock
+  // file cannot be had at all (failed).
   static std::optional<FileLock> tryAcquire(std::string_view dosPath, LockTry* outcome = nullptr);
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&&) = delete;
