@@ -201,16 +201,8 @@ std::string temporaryBeside(const std::string& target) {
   return target.substr(0, slash + 1) + temporaryName(target.substr(slash + 1));
 }
 
-// The lock file beside a shared file, made if missing. Two hosts that make
-// it at the same moment on a network file system may be told EEXIST
-// (GlusterFS does), though the file is there by then: another holder at
-// work, tried again as for a held lock.
+// Between two opens of a lock file that another host is making.
 constexpr useconds_t lockFileRetryMicros = 10000;
-
-int openLockFile(const std::string& path) {
-  if (fault(FileOp::open, path)) return -1;
-  return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-}
 
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -371,15 +363,28 @@ std::optional<FileLock> FileLock::tryAcquire(std::string_view dosPath, LockTry* 
     return std::nullopt;
   }
   FileLock held(fd);
-  if (fault(FileOp::lock, path)) return std::nullopt;
+  result = tryLockFile(fd, path);
+  if (result != LockTry::held) return std::nullopt;
+  return held;
+}
+
+// The lock file beside a shared file, made if missing. Two hosts that make
+// it at the same moment on a network file system may be told EEXIST
+// (GlusterFS does), though the file is there by then: another holder at
+// work, tried again as for a held lock.
+int openLockFile(const std::string& path) {
+  if (fault(FileOp::open, path)) return -1;
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+}
+
+LockTry tryLockFile(int fd, const std::string& lockPath) {
+  if (fault(FileOp::lock, lockPath)) return LockTry::failed;
   flock lock = wholeFile(F_WRLCK);
   while (fcntl(fd, F_SETLK, &lock) != 0) {
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EACCES) result = LockTry::busy;
-    return std::nullopt;
+    return errno == EAGAIN || errno == EACCES ? LockTry::busy : LockTry::failed;
   }
-  result = LockTry::held;
-  return held;
+  return LockTry::held;
 }
 
 FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

@@ -81,6 +81,7 @@ class DosFile {
 // An exclusive lock on "<name>.lck" beside a file that several nodes share,
 // held while the object lives.
 enum class LockTry : uint8_t { held, busy, failed };
+class LockWaiter;
 class FileLock {
  public:
   // Waits for another holder to let go; for programs without a door.
@@ -95,9 +96,16 @@ class FileLock {
   ~FileLock();
 
  private:
+  friend class LockWaiter;  // hands over the descriptor it waited on
   explicit FileLock(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
+
+// The lock file's descriptor for a waiter: opened (made if missing), or -1
+// with errno, EEXIST when another host is making it this moment.
+int openLockFile(const std::string& lockPath);
+// One try at the lock on a descriptor of the lock file, as tryAcquire makes.
+LockTry tryLockFile(int fd, const std::string& lockPath);
 
 // Replaces a whole file: the bytes go to a temporary file in the same
 // directory, "~NAME.XXXXXX.tmp", which is synced and renamed over the old
