@@ -50,7 +50,7 @@ bool sameText(const char (&field)[N], std::string_view text) {
 // Reads the log for the caller's records of today; with no record of today
 // at all the log starts the day afresh.
 Scan scanLog() {
-  auto lock = waitForLock(logName);
+  auto lock = waitForLock(logName, checkingNote);
   if (!lock) return Scan::unlocked;
   std::vector<uint8_t> log;
   switch (readSharedFile(logName, log)) {
