@@ -429,6 +429,30 @@ TEST_F(GameOverTest, LockHeldByAnotherNodeIsWaitedForWithTheDoorAwake) {
   }
 }
 
+// Two hosts that make the lock file at the same moment on a network file
+// system: the one told "File exists" waits as for a held lock and saves.
+TEST_F(GameOverTest, ALockFileMadeElsewhereAtTheSameMomentIsWaitedFor) {
+  for (int refusals : {1, 3}) {
+    SCOPED_TRACE(std::to_string(refusals) + " refusals");
+    nextVisit();
+    bool saving = false;  // from the further-round prompt on
+    int left = refusals;
+    qvxtest::FileFaults race([&](pc::FileOp op, const std::string& path, size_t&) {
+      if (!saving || op != pc::FileOp::open || !qvxtest::named(path, "qvx.scr.lck")) return 0;
+      return left-- > 0 ? EEXIST : 0;
+    });
+    const unsigned last = keysAt(firstRoundDone() + keyStep, "n");
+    machine().after(last - 50, [&] { saving = true; });
+    keysAt(last + 1000, "n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runDoor(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(left, -1);
+    EXPECT_EQ(readFile("qvx.scr"), scoreRecordBytes("JOHN DOE", visitDate, 300, 21));
+    EXPECT_EQ(readFile("qvx.usr"), openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, 1));
+  }
+}
+
 // Another node's hold on a lock file, in a process of its own, so that the
 // lock names it: held from the start until letGo.
 class OtherNodesProcess {
