@@ -2,6 +2,7 @@
 #include "pc/lock_waiter.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -25,21 +26,45 @@ struct HelperArgs {
   int wakeFd;
 };
 
+// The signal that ends the helper's wait when the program stops waiting:
+// sent to the helper alone, the only thread that does not block it. Its
+// handler does nothing; without SA_RESTART the wait returns EINTR.
+int stopSignal() {
+  return SIGRTMIN;
+}
+
+void onStopSignal(int) {}
+
+void installStopHandler() {
+  static bool installed = false;
+  if (installed) return;
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  installed = sigaction(stopSignal(), &action, nullptr) == 0;
+}
+
+// Between two stop signals, in case the first came before the helper was in
+// its wait.
+constexpr int stopRetryMs = 1;
+
 // The helper: the blocking wait, then one word on the eventfd, whatever the
 // wait's outcome. A lock it got belongs to the process, which the program
-// then takes with its own try on the same descriptor. It is cancelled in
-// the wait (fcntl with F_SETLKW is a cancellation point) when the program
-// stops waiting.
+// then takes with its own try on the same descriptor.
 void* waitForLockFile(void* raw) {
   const HelperArgs args = *static_cast<HelperArgs*>(raw);
   delete static_cast<HelperArgs*>(raw);
   flock lock = wholeFileWrite();
-  while (fcntl(args.fd, F_SETLKW, &lock) != 0 && errno == EINTR) {
-  }
+  (void)fcntl(args.fd, F_SETLKW, &lock);
   const uint64_t one = 1;
   ssize_t written = write(args.wakeFd, &one, sizeof one);
   (void)written;  // the eventfd's counter cannot overflow from one word
   return nullptr;
+}
+
+bool readable(int fd, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, timeoutMs) == 1;
 }
 
 }  // namespace
@@ -91,14 +116,16 @@ void LockWaiter::service() {
   }
 }
 
-// The helper starts with every signal blocked, so that the signals the
-// program handles reach its own thread as before.
+// The helper starts with every signal blocked but its stop signal, so that
+// the signals the program handles reach its own thread as before.
 void LockWaiter::startHelper() {
+  installStopHandler();
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd_ < 0) return;
   sigset_t all, old;
   sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &old);
+  sigdelset(&all, stopSignal());
+  pthread_sigmask(SIG_SETMASK, &all, &old);
   pthread_t thread;
   auto* args = new HelperArgs{fd_, wakeFd_};
   if (pthread_create(&thread, nullptr, waitForLockFile, args) == 0) {
@@ -109,9 +136,15 @@ void LockWaiter::startHelper() {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
+// The helper ends its wait at the stop signal, or on its own once the
+// program holds the lock (the process's own lock keeps nobody out); the
+// eventfd says when it has.
 void LockWaiter::stopHelper() {
   if (helper_) {
-    pthread_cancel(*helper_);
+    while (!helperDone_ && !readable(wakeFd_, 0)) {
+      pthread_kill(*helper_, stopSignal());
+      helperDone_ = readable(wakeFd_, stopRetryMs);
+    }
     pthread_join(*helper_, nullptr);
     helper_.reset();
   }

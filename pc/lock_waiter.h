@@ -6,7 +6,8 @@
 // program learns that the lock is free the moment the holder lets go, while
 // its tick, its carrier watch and its signals go on as in any idle. The
 // helper touches no state of the machine or the program: the one thread
-// that runs them is still the only one.
+// that runs them is still the only one. A waiter that stops waiting ends
+// the helper's wait with a signal sent to it alone (SIGRTMIN).
 #pragma once
 
 #include <pthread.h>

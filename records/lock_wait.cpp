@@ -34,6 +34,7 @@ std::string seconds(int64_t ms) {
 
 // One wait and what has been said of it.
 struct Wait {
+  Wait(const char* path, const char* note) : dosPath(path), callerNote(note), waiter(path) {}
   const char* dosPath;
   const char* callerNote;
   pc::LockWaiter waiter;
@@ -108,7 +109,7 @@ std::optional<pc::FileLock> waitForLock(const char* dosPath, const char* callerN
     reportFileTrouble("cannot lock", dosPath, std::strerror(errno));
     return std::nullopt;
   }
-  Wait w{dosPath, callerNote, pc::LockWaiter(dosPath)};
+  Wait w(dosPath, callerNote);
   return waitWithWaiter(w);
 }
 
