@@ -99,12 +99,6 @@ bool leadsNowhere(const std::string& path) {
   return true;
 }
 
-// The lock file beside the file itself, so that every name for it shares one lock.
-std::string lockPathOf(std::string_view dosPath) {
-  std::string path = resolveDosPath(dosPath);
-  return fileBehind(path).value_or(path) + ".lck";
-}
-
 // The entry of the directory that matches the name ignoring ASCII case; of
 // several, the first in byte order, so that the choice does not depend on
 // the order the file system lists them in.
@@ -234,12 +228,21 @@ std::string temporaryBeside(const std::string& target) {
   return target.substr(0, slash + 1) + temporaryName(target.substr(slash + 1));
 }
 
+// Between two opens of a lock file that another host is making.
+constexpr useconds_t lockFileRetryMicros = 10000;
+
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
 
 }  // namespace
+
+// The lock file beside the file itself, so that every name for it shares one lock.
+std::string lockFilePath(std::string_view dosPath) {
+  std::string path = resolveDosPath(dosPath);
+  return fileBehind(path).value_or(path) + ".lck";
+}
 
 std::string resolveDosPath(std::string_view dosPath) {
   std::string path = !dosPath.empty() && isSeparator(dosPath.front()) ? "/" : "";
@@ -373,8 +376,12 @@ bool DosFile::close() {
 }
 
 std::optional<FileLock> FileLock::acquire(std::string_view dosPath) {
-  std::string path = lockPathOf(dosPath);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  std::string path = lockFilePath(dosPath);
+  int fd = openLockFile(path);
+  while (fd < 0 && errno == EEXIST) {
+    usleep(lockFileRetryMicros);
+    fd = openLockFile(path);
+  }
   if (fd < 0) return std::nullopt;
   FileLock held(fd);
   flock lock = wholeFile(F_WRLCK);
@@ -388,19 +395,35 @@ std::optional<FileLock> FileLock::tryAcquire(std::string_view dosPath, LockTry* 
   LockTry ignored;
   LockTry& result = outcome ? *outcome : ignored;
   result = LockTry::failed;
-  std::string path = lockPathOf(dosPath);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return std::nullopt;
+  std::string path = lockFilePath(dosPath);
+  int fd = openLockFile(path);
+  if (fd < 0) {
+    if (errno == EEXIST) result = LockTry::busy;
+    return std::nullopt;
+  }
   FileLock held(fd);
-  if (fault(FileOp::lock, path)) return std::nullopt;
+  result = tryLockFile(fd, path);
+  if (result != LockTry::held) return std::nullopt;
+  return held;
+}
+
+// The lock file beside a shared file, made if missing. Two hosts that make
+// it at the same moment on a network file system may be told EEXIST
+// (GlusterFS does), though the file is there by then: another holder at
+// work, tried again as for a held lock.
+int openLockFile(const std::string& path) {
+  if (fault(FileOp::open, path)) return -1;
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+}
+
+LockTry tryLockFile(int fd, const std::string& lockPath) {
+  if (fault(FileOp::lock, lockPath)) return LockTry::failed;
   flock lock = wholeFile(F_WRLCK);
   while (fcntl(fd, F_SETLK, &lock) != 0) {
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EACCES) result = LockTry::busy;
-    return std::nullopt;
+    return errno == EAGAIN || errno == EACCES ? LockTry::busy : LockTry::failed;
   }
-  result = LockTry::held;
-  return held;
+  return LockTry::held;
 }
 
 FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

@@ -20,6 +20,9 @@ namespace pc {
 // kept as written (a file about to be created keeps its given name).
 std::string resolveDosPath(std::string_view dosPath);
 bool dosFileExists(std::string_view dosPath);
+// The Linux path of the lock file that guards a shared file: "<name>.lck",
+// beside the file a symbolic link leads to.
+std::string lockFilePath(std::string_view dosPath);
 
 enum class OpenMode {
   read,       // existing file, reading
@@ -83,12 +86,14 @@ class DosFile {
 // An exclusive lock on "<name>.lck" beside a file that several nodes share
 // (beside the file a symbolic link leads to), held while the object lives.
 enum class LockTry : uint8_t { held, busy, failed };
+class LockWaiter;
 class FileLock {
  public:
   // Waits for another holder to let go; for programs without a door.
   static std::optional<FileLock> acquire(std::string_view dosPath);
   // One try that never blocks; `outcome` says whether another holder has it
-  // (busy) or the lock file cannot be had at all (failed).
+  // or another host is making the lock file this moment (busy), or the lock
+  // file cannot be had at all (failed).
   static std::optional<FileLock> tryAcquire(std::string_view dosPath, LockTry* outcome = nullptr);
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&&) = delete;
@@ -96,9 +101,16 @@ class FileLock {
   ~FileLock();
 
  private:
+  friend class LockWaiter;  // hands over the descriptor it waited on
   explicit FileLock(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
+
+// The lock file's descriptor for a waiter: opened (made if missing), or -1
+// with errno, EEXIST when another host is making it this moment.
+int openLockFile(const std::string& lockPath);
+// One try at the lock on a descriptor of the lock file, as tryAcquire makes.
+LockTry tryLockFile(int fd, const std::string& lockPath);
 
 // Replaces a whole file: the bytes go to a temporary file in the same
 // directory, "~NAME.XXXXXX.tmp", which is synced and renamed over the old

@@ -215,6 +215,11 @@ void Machine::idle() {
   service();
 }
 
+void Machine::idleUntil(int64_t micros) {
+  wait(nextDeadline(micros));
+  service();
+}
+
 void Machine::handOver() {
   for (HostSource* source : sources_) source->beforeWait();
   service();

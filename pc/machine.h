@@ -190,6 +190,8 @@ class Machine {
   // Service points.
   void service();
   void idle();
+  // As idle, but awake again by the given time of the clock at the latest.
+  void idleUntil(int64_t micros);
   void delay(unsigned ms);
   // Before the program gives its time away (a child program runs): every
   // device hands its line what it still holds, and every line the host what

@@ -19,6 +19,7 @@
 #include "records/file_trouble.h"
 #include "records/kept_copy.h"
 #include "records/left_out.h"
+#include "records/lock_wait.h"
 #include "records/record_locks.h"
 #include "records/shared_file.h"
 #include "records/visit_log.h"
@@ -54,7 +55,7 @@ bool sameText(const char (&field)[N], std::string_view text) {
 // Reads the log for the caller's records of today; with no record of today
 // at all the log starts the day afresh.
 Scan scanLog() {
-  auto locks = lockRecords();
+  auto locks = lockRecords(checkingNote);
   if (!locks) return Scan::unlocked;
   std::vector<uint8_t> log;
   switch (readSharedFile(logName, log)) {

@@ -6,10 +6,10 @@
 
 namespace records {
 
-std::optional<RecordLocks> lockRecords() {
-  std::optional<pc::FileLock> scores = waitForLock("qvx.scr");
+std::optional<RecordLocks> lockRecords(const char* callerNote) {
+  std::optional<pc::FileLock> scores = waitForLock("qvx.scr", callerNote);
   if (!scores) return std::nullopt;
-  std::optional<pc::FileLock> log = waitForLock("qvx.usr");
+  std::optional<pc::FileLock> log = waitForLock("qvx.usr", callerNote);
   if (!log) return std::nullopt;
   if (!settleJournal()) return std::nullopt;
   return RecordLocks{std::move(*scores), std::move(*log)};

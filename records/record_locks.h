@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "pc/dos_files.h"
+#include "records/lock_wait.h"
 
 namespace records {
 
@@ -18,7 +19,7 @@ struct RecordLocks {
 // Both locks, and whatever a killed save left half done settled under them
 // (records/save_journal.h). Nothing when a lock could not be had or the
 // journal cannot be settled: the trouble has been reported, and no lock is
-// held.
-std::optional<RecordLocks> lockRecords();
+// held. `callerNote` is what a caller waiting long for them is told.
+std::optional<RecordLocks> lockRecords(const char* callerNote = savingNote);
 
 }  // namespace records

@@ -448,6 +448,137 @@ TEST_F(GameOverTest, LockHeldByAnotherNodeIsWaitedForWithTheDoorAwake) {
   }
 }
 
+// Two hosts that make the lock file at the same moment on a network file
+// system: the one told "File exists" waits as for a held lock and saves.
+TEST_F(GameOverTest, ALockFileMadeElsewhereAtTheSameMomentIsWaitedFor) {
+  for (int refusals : {1, 3}) {
+    SCOPED_TRACE(std::to_string(refusals) + " refusals");
+    nextVisit();
+    bool saving = false;  // from the further-round prompt on
+    int left = refusals;
+    qvxtest::FileFaults race([&](pc::FileOp op, const std::string& path, size_t&) {
+      if (!saving || op != pc::FileOp::open || !qvxtest::named(path, "qvx.scr.lck")) return 0;
+      return left-- > 0 ? EEXIST : 0;
+    });
+    const unsigned last = keysAt(firstRoundDone() + keyStep, "n");
+    machine().after(last - 50, [&] { saving = true; });
+    keysAt(last + 1000, "n");
+    EXPECT_EQ(runDoor(), 0);
+    EXPECT_EQ(errors(), "");
+    EXPECT_EQ(left, -1);
+    EXPECT_EQ(readFile("qvx.scr"), scoreRecordBytes("JOHN DOE", visitDate, 300, 21));
+    EXPECT_EQ(readFile("qvx.usr"), openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, 1));
+  }
+}
+
+// Another node's hold on a lock file, in a process of its own, so that the
+// lock names it: held from take until letGo.
+class OtherNodesProcess {
+ public:
+  // The process is made at once and takes the lock when told to, so that
+  // the door need not fork while it runs.
+  explicit OtherNodesProcess(const char* path) {
+    if (pipe(take_) != 0 || pipe(ready_) != 0 || pipe(release_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(release_[1]);
+      close(take_[1]);
+      char go = 0;
+      if (read(take_[0], &go, 1) != 1) _exit(2);
+      int lock = open(path, O_RDWR | O_CREAT, 0644);
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      if (lock < 0 || fcntl(lock, F_SETLK, &whole) != 0) _exit(2);
+      if (write(ready_[1], "L", 1) != 1 || read(release_[0], &go, 1) < 0) _exit(2);
+      _exit(0);
+    }
+    close(take_[0]);
+    close(ready_[1]);
+  }
+  ~OtherNodesProcess() { letGo(); }
+  // Back once the other process holds the lock.
+  void take() {
+    char locked = 0;
+    held_ = pid_ > 0 && write(take_[1], "T", 1) == 1 && read(ready_[0], &locked, 1) == 1;
+  }
+  bool held() const { return held_; }
+  pid_t pid() const { return pid_; }
+  // Back only once the process and its lock are gone.
+  void letGo() {
+    if (pid_ <= 0 || gone_) return;
+    close(take_[1]);
+    close(ready_[0]);
+    close(release_[1]);
+    close(release_[0]);
+    waitpid(pid_, nullptr, 0);
+    gone_ = true;
+  }
+
+ private:
+  int take_[2] = {-1, -1};
+  int ready_[2] = {-1, -1};
+  int release_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool held_ = false;
+  bool gone_ = false;
+};
+
+// A door that waits long for another node's lock says so. After 5 s the
+// caller has one line under what the screen shows, and the screens go on
+// after it as they would have; after 30 s the sysop learns which lock it
+// waits for and which process holds it, and then when it came.
+TEST_F(GameOverTest, ALongWaitForAnotherNodesLockIsSaid) {
+  const std::string note = "Saving your score: waiting for another node to finish...";
+  struct Case {
+    const char* what;
+    unsigned letGoMs;  // into the wait
+    bool callerTold;
+    bool sysopTold;
+  };
+  const Case cases[] = {
+      {"nobody else holds it", 0, false, false},
+      {"let go within 5 s", 4500, false, false},
+      {"let go after 5 s", 6000, true, false},
+      {"let go after 30 s", 42000, true, true},
+  };
+  std::string unwaitedPrompt;  // the screen after the save of a visit without a wait
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nextVisit();
+    // Taken by the other node as the round ends, after this door's start.
+    std::optional<OtherNodesProcess> other;
+    if (c.letGoMs) other.emplace("qvx.scr.lck");
+    const unsigned last = keysAt(firstRoundDone() + keyStep, "n");
+    if (other) machine().after(last - keyStep / 2, [&] { other->take(); });
+    std::string before, during, prompt;
+    shotAt(last - 50, before);
+    shotAt(last + std::min(c.letGoMs, 5500u) - 50, during);
+    shotAt(last + c.letGoMs + 50, prompt);
+    if (other) machine().after(last + c.letGoMs, [&] { other->letGo(); });
+    keysAt(last + c.letGoMs + keyStep, "n");
+    EXPECT_EQ(runDoor(), 0);
+    const std::string& errors = this->errors();
+    if (c.letGoMs) ASSERT_TRUE(other && other->held());
+    EXPECT_EQ(readFile("qvx.usr"), openPlayLog + playLogRecordBytes("JOHN DOE", visitDate, 1));
+    // The line comes under the prompt, on row 13; nothing else moves.
+    std::string told = during;
+    const size_t at = told.find(note);
+    EXPECT_EQ(at != std::string::npos, c.callerTold) << during;
+    if (at != std::string::npos) told.erase(at, note.size());
+    EXPECT_EQ(told, before);
+    if (at != std::string::npos)
+      EXPECT_EQ(std::count(during.begin(), during.begin() + at, '\n'), 12);
+    if (!c.letGoMs) unwaitedPrompt = prompt;
+    EXPECT_EQ(prompt, unwaitedPrompt);
+    const std::string waiting =
+        "quizdoor: still waiting for qvx.scr's lock (qvx.scr.lck) after 30 s; process " +
+        (other ? std::to_string(other->pid()) : "") + " holds it\n";
+    const std::string came = "quizdoor: got qvx.scr's lock after 42 s\n";
+    EXPECT_EQ(errors, c.sysopTold ? waiting + came : "") << errors;
+  }
+}
+
 // Another node that holds the score file's lock and saves its own table
 // before letting go; the door must wait and then keep that node's entry.
 TEST_F(GameOverTest, EndOfPlayWaitsForAnotherNodeHoldingTheScoreFile) {

@@ -320,6 +320,29 @@ TEST_F(DosFilesTest, TryAcquireNeverWaitsAndSaysWhyNot) {
   }
 }
 
+// Two hosts that make a lock file at the same moment on a network file
+// system: one of them may be told EEXIST, though the file is there then.
+// That is another holder at work, not a lock file that cannot be had.
+TEST_F(DosFilesTest, ALockFileMadeAtTheSameMomentElsewhereIsContention) {
+  writeFile("qvx.scr", "");
+  int refusals = 0;  // the lock file's opens still to refuse
+  pc::setFileFaultHook([&](pc::FileOp op, const std::string& p, size_t&) {
+    if (op != pc::FileOp::open || !p.ends_with("qvx.scr.lck") || refusals == 0) return 0;
+    --refusals;
+    return EEXIST;
+  });
+  refusals = 1;
+  pc::LockTry outcome = pc::LockTry::held;
+  EXPECT_FALSE(pc::FileLock::tryAcquire(path("QVX.SCR"), &outcome));
+  EXPECT_EQ(outcome, pc::LockTry::busy);
+  EXPECT_TRUE(pc::FileLock::tryAcquire(path("QVX.SCR"), &outcome));
+  EXPECT_EQ(outcome, pc::LockTry::held);
+  refusals = 3;
+  EXPECT_TRUE(pc::FileLock::acquire(path("QVX.SCR")));
+  EXPECT_EQ(refusals, 0);
+  pc::setFileFaultHook({});
+}
+
 TEST_F(DosFilesTest, FileLockFailsWhereNoLockFileCanBeMade) {
   EXPECT_FALSE(pc::FileLock::acquire(path("NODIR\\QVX.SCR")));
 }
