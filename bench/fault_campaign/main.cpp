@@ -6,6 +6,7 @@
 //                  [--call-rounds C] [--locks L]
 //                  [--jobs J] [--seed S] [--bound SECONDS] [--scratch DIR] [--trace 1]
 //                  [--kept K]   (K boards of each kind of damaged or linked-in file)
+//                  [--crowd C]  (C trials of ten doors saving at once on big boards)
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "bench/fault_campaign/crowd_trials.h"
 #include "bench/fault_campaign/drop_trials.h"
 #include "bench/fault_campaign/finish_trials.h"
 #include "bench/fault_campaign/kept_trials.h"
@@ -44,6 +46,7 @@ constexpr Option options[] = {
     {"--call-rounds", &Settings::callRounds},
     {"--locks", &Settings::locks},
     {"--kept", &Settings::kept},
+    {"--crowd", &Settings::crowd},
 };
 
 bool parseOne(const std::string& name, const char* value, Settings& s) {
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
         "                      [--call-rounds C] [--locks L]\n"
         "                      [--jobs J] [--seed S] [--bound SECONDS] [--scratch DIR] [--trace "
         "1]\n"
-        "                      [--kept K]\n",
+        "                      [--kept K] [--crowd C]\n",
         stderr);
     return 2;
   }
@@ -128,11 +131,14 @@ int main(int argc, char** argv) {
     planKeptTrials(sb, root, game, int(s.kept), kept);
     sb.run();
   }
+  CrowdFigures crowd;  // timed alone, once the rest is done
+  runCrowdTrials(s.program, bounds, root, game, int(s.crowd), crowd);
   fs::remove_all(root);
   s.jobs = long(jobs);
   double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   printSummary(s, finish, {saveKills, callKills, dayKills, long(calls.size())}, locks, drops,
                seconds);
   printKeptRows(kept);
+  printCrowdRows(crowd);
   return 0;
 }

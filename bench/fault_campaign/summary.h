@@ -17,7 +17,8 @@ struct Settings {
   long seed = 1;
   long boundSeconds = 30;
   long trace = 0;
-  long kept = 3;  // boards of each kind of damaged or linked-in file
+  long kept = 3;   // boards of each kind of damaged or linked-in file
+  long crowd = 0;  // trials of ten doors saving at once on boards of 1,000 and 100,000 players
   std::string scratch = "/tmp";
 };
 
