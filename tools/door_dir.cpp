@@ -135,19 +135,21 @@ Parsed parse(int argc, char** argv, Request& r) {
 
 // USER[:GROUP] as ids, the group by default the user's own; nothing (and
 // said) when either is not there or the program may not give files away.
-std::optional<Owner> findOwner(const std::string& spec) {
-  const size_t colon = spec.find(':');
-  const std::string userName = spec.substr(0, colon);
+std::optional<Owner> findOwner(const std::string& userAndGroup) {
+  const size_t colon = userAndGroup.find(':');
+  const std::string userName = userAndGroup.substr(0, colon);
   const passwd* user = getpwnam(userName.c_str());
   if (!user) {
     fail("--owner: there is no user " + userName + "; nothing changed");
     return std::nullopt;
   }
   Owner owner{user->pw_uid, user->pw_gid, userName};
-  const group* g =
-      colon == std::string::npos ? getgrgid(owner.group) : getgrnam(spec.substr(colon + 1).c_str());
+  const bool ownGroup = colon == std::string::npos;
+  const std::string groupName =
+      ownGroup ? std::to_string(owner.group) : userAndGroup.substr(colon + 1);
+  const group* g = ownGroup ? getgrgid(owner.group) : getgrnam(groupName.c_str());
   if (!g) {
-    fail("--owner: there is no group " + spec.substr(colon + 1) + "; nothing changed");
+    fail("--owner: there is no group " + groupName + "; nothing changed");
     return std::nullopt;
   }
   owner.group = g->gr_gid;
