@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "codecs/field_text.h"
 #include "pc/control_bytes.h"
 
 namespace records {
@@ -25,21 +26,13 @@ std::string format(const char* pattern, ...) {
   return text;
 }
 
-// The text of a fixed-width field: up to its NUL, never past its width.
-template <size_t N>
-std::string_view fieldText(const char (&field)[N]) {
-  size_t n = 0;
-  while (n < N && field[n] != '\0') ++n;
-  return std::string_view(field, n);
-}
-
 // A record's texts as the boards show them: never with a control byte, however
 // the slot was filled.
 std::string name(const ScoreRecord& r) {
-  return pc::withoutControlBytes(fieldText(r.name));
+  return pc::withoutControlBytes(codecs::fieldText(r.name));
 }
 std::string date(const ScoreRecord& r) {
-  return pc::withoutControlBytes(fieldText(r.lastDate));
+  return pc::withoutControlBytes(codecs::fieldText(r.lastDate));
 }
 std::string rule(size_t n) {
   return std::string(n, char(196));

@@ -228,6 +228,15 @@ std::string temporaryBeside(const std::string& target) {
   return target.substr(0, slash + 1) + temporaryName(target.substr(slash + 1));
 }
 
+// The entries of a directory, renames among them included, on the disk.
+bool syncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = fault(FileOp::sync, dir) == 0 && fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
 // Between two opens of a lock file that another host is making.
 constexpr useconds_t lockFileRetryMicros = 10000;
 
@@ -466,12 +475,7 @@ bool replaceFile(std::string_view dosPath, std::span<const uint8_t> bytes,
     return false;
   }
   if (afterRename) afterRename();
-  // The rename itself is durable once the directory is synced.
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    if (fault(FileOp::sync, dir) == 0) fsync(dirFd);
-    ::close(dirFd);
-  }
+  syncDirectory(dir);  // the rename itself is durable once the directory is synced
   return true;
 }
 
@@ -505,12 +509,7 @@ bool removeFile(std::string_view dosPath) {
 bool syncDirectoryOf(std::string_view dosPath) {
   std::string path = resolveDosPath(dosPath);
   size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool synced = fault(FileOp::sync, dir) == 0 && fsync(fd) == 0;
-  ::close(fd);
-  return synced;
+  return syncDirectory(slash == std::string::npos ? "." : path.substr(0, slash + 1));
 }
 
 bool canReplaceFile(std::string_view dosPath) {

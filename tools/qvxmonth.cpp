@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "codecs/bulletin_text.h"
+#include "codecs/field_text.h"
 #include "codecs/quiz_config_file.h"
 #include "codecs/score_record.h"
 #include "pc/dos_files.h"
@@ -106,11 +107,6 @@ std::string moveScoresAside(const std::string& scores, const std::string& archiv
   return "";
 }
 
-template <size_t N>
-std::string fieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
 struct Bulletin {
   const char* kind;  // as the sysop names it
   std::string path;
@@ -123,8 +119,10 @@ struct Bulletin {
 bool rewriteBulletins(const setup::QuizConfig& config, const std::string& configName,
                       const records::ScoreRecord& winner) {
   const Bulletin bulletins[] = {
-      {"plain", fieldText(config.bulletinPath), records::plainBulletin(winner, {})},
-      {"graphic", fieldText(config.graphicBulletinPath), records::graphicBulletin(winner, {})},
+      {"plain", std::string(codecs::fieldText(config.bulletinPath)),
+       records::plainBulletin(winner, {})},
+      {"graphic", std::string(codecs::fieldText(config.graphicBulletinPath)),
+       records::graphicBulletin(winner, {})},
   };
   std::vector<std::string> written;
   bool ok = true;
